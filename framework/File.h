@@ -77,6 +77,8 @@ public:
     // Returns the new position. Positions are signed 32-bit, as the archive's.
     LONG Seek(LONG offset, UINT from);
     int64_t GetLength() const;
+    // Makes what was written durable (FlushFileBuffers, fsync); throws.
+    void Flush();
     void Close();           // throws when the close fails (data not written)
     void Abort();           // closes, never throws
     bool IsOpen() const;

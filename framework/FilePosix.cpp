@@ -8,6 +8,7 @@
 
 #include "File.h"
 #include "FileSystem.h"
+#include "FsTrace.h"
 #include "HostPath.h"
 
 namespace {
@@ -53,7 +54,7 @@ BOOL CFile::Open(const char* path, UINT openFlags, CFileException* error)
         if (!(openFlags & modeNoTruncate))
             flags |= O_TRUNC;
     }
-    const int fd = OpenRegularFile(HostPathFromAnsi(path), flags);
+    const int fd = OpenRegularFileTraced(path, flags);
     if (fd < 0) {
         const int err = errno;
         if (error)
@@ -96,6 +97,7 @@ void CFile::Write(const void* buffer, UINT count)
         throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
     size_t done = 0;
     const char* in = static_cast<const char*>(buffer);
+    const int64_t at = FsTracing() ? static_cast<int64_t>(::lseek(static_cast<int>(m_hFile), 0, SEEK_CUR)) : 0;
     while (done < count) {
         const ssize_t n = ::write(static_cast<int>(m_hFile), in + done, count - done);
         if (n < 0) {
@@ -107,6 +109,16 @@ void CFile::Write(const void* buffer, UINT count)
             throw CFileException(CFileException::diskFull, ENOSPC, m_strFileName);
         done += static_cast<size_t>(n);
     }
+    FsTrace(FsOp::Write, m_strFileName, "", at, buffer, count);
+}
+
+void CFile::Flush()
+{
+    if (m_hFile < 0)
+        throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    if (::fsync(static_cast<int>(m_hFile)) != 0)
+        ThrowLastError(CFileException::hardIO);
+    FsTrace(FsOp::FlushFile, m_strFileName);
 }
 
 LONG CFile::Seek(LONG offset, UINT from)
@@ -153,6 +165,7 @@ void CFile::Rename(const char* oldName, const char* newName)
         const int err = errno;
         throw CFileException(CauseFromErrno(err, CFileException::genericException), err, oldName);
     }
+    FsTrace(FsOp::Move, oldName, newName);
 }
 
 void CFile::Remove(const char* fileName)
@@ -161,4 +174,5 @@ void CFile::Remove(const char* fileName)
         const int err = errno;
         throw CFileException(CauseFromErrno(err, CFileException::genericException), err, fileName);
     }
+    FsTrace(FsOp::Delete, fileName);
 }

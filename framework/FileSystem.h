@@ -38,6 +38,14 @@ bool FsSetReadOnly(const char* path);
 bool FsMoveFile(const char* from, const char* to);
 // RemoveDirectory: removes an empty folder. True on success.
 bool FsRemoveFolder(const char* path);
+
+// What a power cut may not take back. FsFlushFile makes a closed file's
+// content durable (FlushFileBuffers, fsync); FsFlushFolder the names made,
+// moved and removed in a folder (fsync of the folder on POSIX hosts; on
+// Windows the folder's handle is flushed where the volume allows it, and
+// NTFS writes its metadata log in order besides). True on success.
+bool FsFlushFile(const char* path);
+bool FsFlushFolder(const char* folder);
 // True when the name is a folder (a link to a folder counts).
 bool FsIsFolder(const char* path);
 // True when the folder path is absolute as this host spells paths: on

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "FileSystem.h"
+#include "FsTrace.h"
 #include "HostPath.h"
 
 int OpenRegularFile(const std::string& host, int flags)
@@ -53,7 +54,10 @@ bool FsDeleteFile(const char* path)
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    return ::unlink(host.c_str()) == 0;
+    if (::unlink(host.c_str()) != 0)
+        return false;
+    FsTrace(FsOp::Delete, path);
+    return true;
 }
 
 namespace {
@@ -80,7 +84,10 @@ int FsMakeFolder(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return -1;
-    return ::mkdir(HostPathFromAnsi(path).c_str(), 0777) == 0 ? 0 : -1;
+    if (::mkdir(HostPathFromAnsi(path).c_str(), 0777) != 0)
+        return -1;
+    FsTrace(FsOp::MakeFolder, path);
+    return 0;
 }
 
 CString FsModulePath()
@@ -95,6 +102,70 @@ CString FsModulePath()
     return ansi;
 }
 
+namespace {
+
+// A stream whose writes are recorded, for a listener of FsTrace.
+struct TracedStream {
+    int fd;
+    std::string path;
+    int64_t position;
+};
+
+ssize_t TracedWrite(void* cookie, const char* buffer, size_t size)
+{
+    auto* stream = static_cast<TracedStream*>(cookie);
+    const ssize_t n = ::write(stream->fd, buffer, size);
+    if (n > 0) {
+        FsTrace(FsOp::Write, stream->path.c_str(), "", stream->position, buffer, static_cast<size_t>(n));
+        stream->position += n;
+    }
+    return n;
+}
+
+ssize_t TracedRead(void* cookie, char* buffer, size_t size)
+{
+    auto* stream = static_cast<TracedStream*>(cookie);
+    const ssize_t n = ::read(stream->fd, buffer, size);
+    if (n > 0)
+        stream->position += n;
+    return n;
+}
+
+int TracedSeek(void* cookie, off64_t* offset, int whence)
+{
+    auto* stream = static_cast<TracedStream*>(cookie);
+    const off_t at = ::lseek(stream->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0)
+        return -1;
+    *offset = stream->position = at;
+    return 0;
+}
+
+int TracedClose(void* cookie)
+{
+    auto* stream = static_cast<TracedStream*>(cookie);
+    const int result = ::close(stream->fd);
+    delete stream;
+    return result;
+}
+
+// Opens with O_CREAT and, when a listener records, says whether a file was
+// made or an existing one emptied.
+int OpenTraced(const char* path, int flags)
+{
+    const std::string host = HostPathFromAnsi(path);
+    struct stat st;
+    const bool existed = FsTracing() && ::lstat(host.c_str(), &st) == 0;
+    const int fd = OpenRegularFile(host, flags);
+    if (fd >= 0 && (flags & O_CREAT) && (!existed || (flags & O_TRUNC)))
+        FsTrace(existed ? FsOp::Truncate : FsOp::Create, path);
+    return fd;
+}
+
+}  // namespace
+
+int OpenRegularFileTraced(const char* path, int flags) { return OpenTraced(path, flags); }
+
 FILE* FsOpenStream(const char* path, const char* mode)
 {
     // The stdio modes the engine and its tools use: r, w and a, with + and b.
@@ -102,9 +173,19 @@ FILE* FsOpenStream(const char* path, const char* mode)
     for (const char* m = mode + 1; *m; ++m)
         if (*m == '+')
             flags = (flags & ~O_ACCMODE) | O_RDWR;
-    const int fd = OpenRegularFile(HostPathFromAnsi(path), flags);
+    const int fd = OpenTraced(path, flags);
     if (fd < 0)
         return nullptr;
+    if (FsTracing() && (flags & O_ACCMODE) != O_RDONLY) {
+        const cookie_io_functions_t functions{TracedRead, TracedWrite, TracedSeek, TracedClose};
+        auto* cookie = new TracedStream{fd, path, static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR))};
+        FILE* traced = ::fopencookie(cookie, mode, functions);
+        if (!traced) {
+            ::close(fd);
+            delete cookie;
+        }
+        return traced;
+    }
     FILE* stream = ::fdopen(fd, mode);
     if (!stream)
         ::close(fd);
@@ -116,8 +197,10 @@ bool FsMoveFile(const char* from, const char* to)
     const std::string hostFrom = HostPathFromAnsi(from);
     const std::string hostTo = HostPathFromAnsi(to);
     // Never over an existing name, as MoveFileA.
-    if (::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE) == 0) {
+        FsTrace(FsOp::Move, from, to);
         return true;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the flag: the check and the move are two steps.
@@ -126,10 +209,44 @@ bool FsMoveFile(const char* from, const char* to)
         errno = EEXIST;
         return false;
     }
-    return ::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0)
+        return false;
+    FsTrace(FsOp::Move, from, to);
+    return true;
 }
 
-bool FsRemoveFolder(const char* path) { return ::rmdir(HostPathFromAnsi(path).c_str()) == 0; }
+bool FsRemoveFolder(const char* path)
+{
+    if (::rmdir(HostPathFromAnsi(path).c_str()) != 0)
+        return false;
+    FsTrace(FsOp::RemoveFolder, path);
+    return true;
+}
+
+namespace {
+
+bool SyncOpened(const char* path, int flags, FsOp op)
+{
+    const int fd = ::open(HostPathFromAnsi(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    if (synced)
+        FsTrace(op, path);
+    return synced;
+}
+
+}  // namespace
+
+bool FsFlushFile(const char* path) { return SyncOpened(path, O_RDONLY | O_NONBLOCK, FsOp::FlushFile); }
+
+bool FsFlushFolder(const char* folder)
+{
+    return SyncOpened(folder, O_RDONLY | O_DIRECTORY, FsOp::FlushFolder);
+}
 
 bool FsIsFolder(const char* path)
 {

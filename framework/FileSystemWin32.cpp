@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "FsTrace.h"
 #include "Mbcs.h"
 #include "WideText.h"
 #include "Win32File.h"
@@ -29,7 +30,13 @@ bool FsIsSpecialFile(const char* path)
            !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool FsDeleteFile(const char* path) { return DeleteFileW(AfxToWide(path).c_str()) != 0; }
+bool FsDeleteFile(const char* path)
+{
+    if (!DeleteFileW(AfxToWide(path).c_str()))
+        return false;
+    FsTrace(FsOp::Delete, path);
+    return true;
+}
 
 bool FsClearAttributes(const char* path) { return SetFileAttributesW(AfxToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0; }
 
@@ -43,7 +50,13 @@ bool FsSetReadOnly(const char* path)
 }
 
 // _mkdir's contract: 0 when the folder was made, -1 otherwise.
-int FsMakeFolder(const char* path) { return CreateDirectoryW(AfxToWide(path).c_str(), nullptr) ? 0 : -1; }
+int FsMakeFolder(const char* path)
+{
+    if (!CreateDirectoryW(AfxToWide(path).c_str(), nullptr))
+        return -1;
+    FsTrace(FsOp::MakeFolder, path);
+    return 0;
+}
 
 CString FsModulePath()
 {
@@ -79,7 +92,9 @@ FILE* FsOpenStream(const char* path, const char* mode)
     return stream;
 }
 
-bool FsMoveFile(const char* fromPath, const char* toPath)
+namespace {
+
+bool MoveWithoutTrace(const char* fromPath, const char* toPath)
 {
     const std::wstring from = AfxToWide(fromPath), to = AfxToWide(toPath);
     if (MoveFileExW(from.c_str(), to.c_str(), 0))
@@ -97,6 +112,16 @@ bool FsMoveFile(const char* fromPath, const char* toPath)
     return moved;
 }
 
+}  // namespace
+
+bool FsMoveFile(const char* fromPath, const char* toPath)
+{
+    if (!MoveWithoutTrace(fromPath, toPath))
+        return false;
+    FsTrace(FsOp::Move, fromPath, toPath);
+    return true;
+}
+
 long FsLastError() { return static_cast<long>(GetLastError()); }
 
 CString FsErrorText(long osError)
@@ -112,7 +137,52 @@ CString FsErrorText(long osError)
     return words.empty() ? CString("unknown error") : AfxFromWide(words);
 }
 
-bool FsRemoveFolder(const char* path) { return RemoveDirectoryW(AfxToWide(path).c_str()) != 0; }
+bool FsRemoveFolder(const char* path)
+{
+    if (!RemoveDirectoryW(AfxToWide(path).c_str()))
+        return false;
+    FsTrace(FsOp::RemoveFolder, path);
+    return true;
+}
+
+namespace {
+
+// FlushFileBuffers needs a handle with write access; a folder's handle
+// takes FILE_FLAG_BACKUP_SEMANTICS.
+bool FlushByName(const char* path, DWORD flags, FsOp op)
+{
+    HANDLE h = CreateFileW(AfxToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(h) != 0;
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+    if (flushed)
+        FsTrace(op, path);
+    return flushed;
+}
+
+}  // namespace
+
+bool FsFlushFile(const char* path) { return FlushByName(path, FILE_ATTRIBUTE_NORMAL, FsOp::FlushFile); }
+
+bool FsFlushFolder(const char* folder)
+{
+    if (FlushByName(folder, FILE_FLAG_BACKUP_SEMANTICS, FsOp::FlushFolder))
+        return true;
+    // A folder handle that may not be opened for writing or flushed (no
+    // right to it, a file system that flushes no folder): NTFS keeps its
+    // metadata log in order, and the next flush of a file in the volume
+    // (the journal's, which always follows) writes that log out with it.
+    const DWORD err = GetLastError();
+    if (err == ERROR_ACCESS_DENIED || err == ERROR_INVALID_FUNCTION || err == ERROR_INVALID_PARAMETER) {
+        FsTrace(FsOp::FlushFolder, folder);
+        return true;
+    }
+    return false;
+}
 
 bool FsIsFolder(const char* path)
 {

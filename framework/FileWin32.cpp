@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "File.h"
+#include "FsTrace.h"
 #include "WideText.h"
 #include "Win32File.h"
 
@@ -118,11 +119,24 @@ void CFile::Write(const void* buffer, UINT count)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
     if (count == 0)
         return;
+    LARGE_INTEGER at = {};
+    if (FsTracing())
+        SetFilePointerEx(AsHandle(m_hFile), LARGE_INTEGER{}, &at, FILE_CURRENT);
     DWORD written = 0;
     if (!WriteFile(AsHandle(m_hFile), buffer, count, &written, nullptr))
         ThrowLastError(CFileException::hardIO);
     if (written != count)
         throw CFileException(CFileException::diskFull, ERROR_DISK_FULL, m_strFileName);
+    FsTrace(FsOp::Write, m_strFileName, "", at.QuadPart, buffer, count);
+}
+
+void CFile::Flush()
+{
+    if (!IsOpen())
+        throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
+    if (!FlushFileBuffers(AsHandle(m_hFile)))
+        ThrowLastError(CFileException::hardIO);
+    FsTrace(FsOp::FlushFile, m_strFileName);
 }
 
 LONG CFile::Seek(LONG offset, UINT from)

@@ -24,3 +24,6 @@ bool ConvertText(const char* from, const char* to, const std::string& in, std::s
 // file (character devices such as /dev/null stay usable: only root can
 // plant one). Returns the descriptor, or -1 with errno.
 int OpenRegularFile(const std::string& host, int flags);
+// The same for a path in the program's text, told to a listener of FsTrace
+// as a file made or emptied when O_CREAT makes or O_TRUNC empties one.
+int OpenRegularFileTraced(const char* path, int flags);
