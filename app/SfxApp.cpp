@@ -161,8 +161,12 @@ bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)
     // installation back before the client is looked for.
     const CString folder = SfxWithTrailingBackslash(strPrevPath);
     CString notPutBack;
-    if (FsIsAbsoluteFolder(folder))
+    if (FsIsAbsoluteFolder(folder)) {
         CSfxUndo::Recover(folder, &notPutBack);
+        // An older version's update cut without its journal may have left
+        // the client as Rendo.exe.zbk alone.
+        CSfxUndo::SweepLeftovers(folder, {CString(SFX_CLIENT_EXE + 1)});
+    }
     // Joined as stored: a folder registered with a trailing backslash gives a doubled one.
     const bool found = FileExists(strPrevPath + SFX_CLIENT_EXE);
     SfxLog("earlier installation registered in %s: %s", strPrevPath.GetString(),

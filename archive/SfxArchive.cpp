@@ -1,6 +1,7 @@
 #include "SfxArchive.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,8 @@ void CSfxArchive::CreateFolders(CString strPath)
         if (!IsFolderCreated(prefix)) {
             // Only a folder this run makes is recorded, so that undoing the
             // run never removes one that was there before.
-            if (!FileExists(prefix) && (!m_pUndo || m_pUndo->WillMakeFolder(prefix)))
+            CString durableError;
+            if (!FileExists(prefix) && (!m_pUndo || (m_pUndo->WillMakeFolder(prefix) && m_pUndo->MakeDurable(&durableError))))
                 FsMakeFolder(prefix);
             AddCreatedFolder(prefix);
         }
@@ -334,7 +336,7 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
     const CString newPath = CSfxUndo::NewPath(finalPath);
     // A file this run has written already (the archive names it twice) is
     // replaced outright: the earlier installation's file is kept once.
-    const bool rewriting = m_pUndo->HasWritten(tempPath) && FileExists(CSfxUndo::BackupPath(finalPath));
+    const bool rewriting = m_pUndo->HasWritten(tempPath);
     const bool replacing = !rewriting && FileExists(finalPath);
     if (!Pulse())
         return SFX_ERR_CANCELLED;
@@ -342,8 +344,11 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
     // recorded before the file, so that undoing removes the file first.
     if (!replacing && !rewriting)
         CreateFolders(tempPath);
-    if (!rewriting && !m_pUndo->WillWriteFile(tempPath, replacing)) {
-        Failed(CSfxUndo::JournalPath(strDestFolder) + ": cannot record the change", FsLastError());
+    CString durableError;
+    if ((!rewriting && !m_pUndo->WillWriteFile(tempPath, replacing)) || !m_pUndo->MakeDurable(&durableError)) {
+        Failed(CSfxUndo::JournalPath(strDestFolder) + ": cannot record the change" +
+                   (durableError.IsEmpty() ? CString() : " (" + durableError + ")"),
+               FsLastError());
         return SFX_ERR_FILE_IO;
     }
 
@@ -382,6 +387,7 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
         Failed(finalPath + ": cannot move the new file in", osError);
         return SFX_ERR_FILE_IO;
     }
+    m_pUndo->Written(tempPath);
     SfxLog("%s %s", replacing || rewriting ? "replaced" : "wrote", finalPath.GetString());
     return SFX_OK;
 }
@@ -533,6 +539,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     const int read = ReadDirectory(archivePath);
     if (read != SFX_OK)
         return read;
+    SweepLeftovers(strDestFolder);
 
     CFile archive;
     CFileException openError;
@@ -561,6 +568,10 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
         return Undo(SFX_ERR_FILE_IO, undo);
     }
     m_bWritten = true;
+    if (!RecordRun(strDestFolder, writes, undo, &journalError)) {
+        Failed(journalError, FsLastError());
+        return Undo(SFX_ERR_FILE_IO, undo);
+    }
 
     m_pUndo = &undo;
     int visited = 0;
@@ -580,6 +591,45 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     archive.Abort();
     if (result != SFX_OK)
         return Undo(result, undo);
-    undo.Commit();
+    CString commitError;
+    if (!undo.Commit(&commitError)) {
+        Failed(commitError, FsLastError());
+        return Undo(SFX_ERR_FILE_IO, undo);
+    }
     return SFX_OK;
+}
+
+void CSfxArchive::SweepLeftovers(const CString& folder)
+{
+    std::vector<CString> names;
+    for (int i = 0; i < m_nEntryCount; ++i)
+        names.push_back(CSfxUndo::FinalPath(m_entries[i].GetName()));
+    if (const int swept = CSfxUndo::SweepLeftovers(folder, names))
+        SfxLog("swept %d files an earlier run left beside the files it names", swept);
+}
+
+bool CSfxArchive::RecordRun(const CString& folder, const bool* writes, CSfxUndo& undo, CString* pError)
+{
+    // Every change of the run is recorded, and the record flushed once,
+    // before the first change: one flush, not one per file.
+    std::set<std::string> seen;
+    for (int i = m_nEntryCount - 1; i >= 0; --i) {
+        if (!writes[i])
+            continue;
+        const CString tempPath = folder + m_entries[i].GetName();
+        const bool replacing = FileExists(CSfxUndo::FinalPath(tempPath));
+        if (!replacing)
+            for (int pos = tempPath.Find('\\', folder.GetLength()); pos >= 0; pos = tempPath.Find('\\', pos + 1)) {
+                const CString prefix = tempPath.Left(pos);
+                if (seen.insert(prefix.str()).second && !FileExists(prefix) && !undo.WillMakeFolder(prefix)) {
+                    *pError = CSfxUndo::JournalPath(folder) + ": cannot record the change";
+                    return false;
+                }
+            }
+        if (!undo.WillWriteFile(tempPath, replacing)) {
+            *pError = CSfxUndo::JournalPath(folder) + ": cannot record the change";
+            return false;
+        }
+    }
+    return undo.MakeDurable(pError);
 }

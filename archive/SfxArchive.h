@@ -152,6 +152,10 @@ private:
     int UnpackEntry(CFile* pArchive, int nIndex, const CString& strDestFolder);
     int CopyPayload(CFile* pArchive, const SfxEntry& entry, const CString& tempPath);
     int Undo(int result, CSfxUndo& undo);
+    // What an earlier run whose journal was lost left beside the entries' files.
+    void SweepLeftovers(const CString& folder);
+    // Records every change the run will make, made durable before the first.
+    bool RecordRun(const CString& folder, const bool* writes, CSfxUndo& undo, CString* pError);
     bool Pulse();
     // Keeps the text of a failure for tools, and puts it in the run's log
     // with the system's code and words for it (osError 0: none).

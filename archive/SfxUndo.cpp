@@ -1,9 +1,9 @@
 #include "SfxUndo.h"
 
-
 #include "archive/SfxLayout.h"
 #include "archive/SfxNameCheck.h"
 #include "framework/FileSystem.h"
+#include "framework/Mbcs.h"
 
 namespace {
 
@@ -23,6 +23,20 @@ bool RemoveIfThere(const CString& path)
     FsDeleteFile(path);
     return !FileExists(path);
 }
+
+// The folder that holds path: everything before its last separator, read
+// by characters (a double-byte character may end in the separator's byte).
+std::string ParentFolder(const CString& path)
+{
+    const char* text = path;
+    int last = -1;
+    for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
+        if (text[i] == '\\' && AfxCharLength(text + i) == 1 && text[i + 1] != '\0')
+            last = i;
+    return last < 0 ? std::string() : path.Left(last == 0 || text[last - 1] == ':' ? last + 1 : last).str();
+}
+
+std::string RecordKey(char kind, const CString& path) { return kind + SfxWindowsPathKey(path.str()); }
 
 }  // namespace
 
@@ -56,6 +70,7 @@ bool CSfxUndo::StartJournal(CString* pError)
         FsDeleteFile(JournalPath(m_folder));
         return false;
     }
+    m_bPending = true;
     return true;
 }
 
@@ -76,26 +91,71 @@ bool CSfxUndo::Record(Kind kind, const CString& path)
         } catch (const CFileException&) {
             return false;
         }
+        m_bPending = true;
     }
     m_steps.push_back({kind, path});
     return true;
 }
 
-bool CSfxUndo::WillMakeFolder(const CString& path) { return Record(MADE_FOLDER, path); }
+bool CSfxUndo::WillMakeFolder(const CString& path)
+{
+    return !m_recorded.insert(RecordKey(MADE_FOLDER, path)).second || Record(MADE_FOLDER, path);
+}
 
 bool CSfxUndo::WillWriteFile(const CString& tempPath, bool replacing)
 {
-    return Record(replacing ? REPLACED : NEW_FILE, tempPath);
+    const Kind kind = replacing ? REPLACED : NEW_FILE;
+    return !m_recorded.insert(RecordKey(kind, FinalPath(tempPath))).second || Record(kind, tempPath);
 }
+
+bool CSfxUndo::MakeDurable(CString* pError)
+{
+    if (!m_bPending || !m_journal.IsOpen())
+        return true;
+    try {
+        m_journal.Flush();
+    } catch (const CFileException& e) {
+        *pError = e.GetErrorText();
+        return false;
+    }
+    if (!m_bNameDurable && !FsFlushFolder(m_folder)) {
+        *pError = m_folder + ": cannot flush the folder";
+        return false;
+    }
+    m_bNameDurable = true;
+    m_bPending = false;
+    return true;
+}
+
+void CSfxUndo::Written(const CString& tempPath) { m_written.insert(SfxWindowsPathKey(FinalPath(tempPath).str())); }
 
 bool CSfxUndo::HasWritten(const CString& tempPath) const
 {
     // As the file system compares names: the backup name says which host.
-    const std::string key = SfxWindowsPathKey(FinalPath(tempPath).str());
-    for (const Step& step : m_steps)
-        if ((step.kind == NEW_FILE || step.kind == REPLACED) && SfxWindowsPathKey(FinalPath(step.path).str()) == key)
-            return true;
-    return false;
+    return m_written.count(SfxWindowsPathKey(FinalPath(tempPath).str())) != 0;
+}
+
+std::set<std::string> CSfxUndo::TouchedFolders() const
+{
+    std::set<std::string> folders;
+    for (const Step& step : m_steps) {
+        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : step.path;
+        const std::string parent = ParentFolder(path);
+        if (!parent.empty())
+            folders.insert(parent);
+    }
+    folders.insert(ParentFolder(JournalPath(m_folder)));  // the installation folder itself
+    return folders;
+}
+
+bool CSfxUndo::FlushFolders(const std::set<std::string>& folders, CString* pError) const
+{
+    for (const std::string& folder : folders)
+        if (FsIsFolder(folder.c_str()) && !FsFlushFolder(folder.c_str())) {
+            *pError = CString(folder.c_str()) + ": cannot flush the folder";
+            return false;
+        }
+    return true;
 }
 
 void CSfxUndo::RemoveBackups()
@@ -104,19 +164,48 @@ void CSfxUndo::RemoveBackups()
     for (const Step& step : m_steps)
         if (step.kind == REPLACED)
             allRemoved = RemoveIfThere(BackupPath(FinalPath(step.path))) && allRemoved;
-    if (allRemoved)
+    // The journal goes only once the backups are gone for good: a journal
+    // gone and a backup back after a power cut would be a file no one knows.
+    CString error;
+    if (allRemoved && (!m_bOwnsJournal || FlushFolders(TouchedFolders(), &error)))
         CloseAndRemoveJournal();
     else
         m_journal.Abort();  // the next run in this folder removes what is left
 }
 
-void CSfxUndo::Commit()
+bool CSfxUndo::Commit(CString* pError)
 {
-    // Marked first: a run killed while the backups go must not put some of
-    // them back over a whole installation.
-    Record(COMMITTED, m_folder);
+    CString error;
+    if (m_journal.IsOpen()) {
+        // Before the commit record: every new content, and every name made
+        // or moved, durable. A commit record kept with a new file lost
+        // would leave neither installation.
+        for (const Step& step : m_steps) {
+            const CString finalPath = FinalPath(step.path);
+            if ((step.kind == NEW_FILE || step.kind == REPLACED) && FileExists(finalPath) && !FsIsFolder(finalPath) &&
+                !FsIsSpecialFile(finalPath) && !FsFlushFile(finalPath)) {
+                error = finalPath + ": cannot flush the file";
+                break;
+            }
+        }
+        if (error.IsEmpty())
+            FlushFolders(TouchedFolders(), &error);
+        // Marked, and the mark durable, before the backups go: a run cut
+        // while they go must not put some of them back over a whole
+        // installation.
+        if (error.IsEmpty() && !Record(COMMITTED, m_folder))
+            error = JournalPath(m_folder) + ": cannot record the commit";
+        if (error.IsEmpty())
+            MakeDurable(&error);
+        if (!error.IsEmpty()) {
+            if (pError)
+                *pError = error;
+            return false;
+        }
+    }
     m_bCommitted = true;
     RemoveBackups();
+    return true;
 }
 
 bool CSfxUndo::UndoStep(const Step& step, CString* pProblemPath)
@@ -124,7 +213,11 @@ bool CSfxUndo::UndoStep(const Step& step, CString* pProblemPath)
     switch (step.kind) {
     case MADE_ABOVE:
     case MADE_FOLDER:
-        // A folder that is not empty holds what the run did not make.
+        // The names removed from it durable first: a power cut must not keep
+        // the folder's removal and lose theirs, which the folder's removal
+        // relies on. A folder that is not empty holds what the run did not make.
+        if (m_bOwnsJournal && FsIsFolder(step.path))
+            FsFlushFolder(step.path);
         if (FsRemoveFolder(step.path))
             m_removedFolders.push_back(step.path);
         return true;
@@ -157,21 +250,30 @@ bool CSfxUndo::Rollback(CString* pProblemPath)
     m_removedFolders.clear();
     CString problem;
     bool whole = true;
-    // Newest first: a file goes before the folder that holds it.
+    // Newest first: a file goes before the folder that holds it. The
+    // folders made before the journal come first in the record, and one of
+    // them holds the journal: they go once the journal is gone.
     for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
-        // The folders made before the journal come first in the record, and
-        // one of them holds the journal: it goes once all else is back.
-        if (it->kind == MADE_ABOVE && whole)
-            CloseAndRemoveJournal();
         CString stepProblem;
-        if (!UndoStep(*it, &stepProblem) && whole) {
+        if (it->kind != MADE_ABOVE && !UndoStep(*it, &stepProblem) && whole) {
             whole = false;
             problem = stepProblem;
         }
     }
+    // What was put back is durable before the journal that says how goes.
+    CString flushError;
+    if (whole && m_bOwnsJournal && !FlushFolders(TouchedFolders(), &flushError)) {
+        whole = false;
+        problem = m_folder;
+    }
     if (whole) {
         CloseAndRemoveJournal();
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            if (it->kind == MADE_ABOVE)
+                UndoStep(*it, &problem);
         m_steps.clear();
+        m_recorded.clear();
+        m_written.clear();
     } else {
         m_journal.Abort();
     }
@@ -200,8 +302,10 @@ bool CSfxUndo::ReadJournal()
     } catch (const CFileException&) {
         return false;
     }
+    // A tag cut short or lost: the run that wrote it made no change yet,
+    // as the journal is flushed before the first one.
     if (bytes.compare(0, kJournalTagLength, kJournalTag) != 0)
-        return true;  // nothing recorded yet
+        return true;
     for (size_t at = kJournalTagLength; at + 3 <= bytes.size();) {
         const Kind kind = static_cast<Kind>(bytes[at]);
         const size_t length = static_cast<unsigned char>(bytes[at + 1]) | static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8;
@@ -240,4 +344,26 @@ bool CSfxUndo::Recover(const CString& folder, CString* pProblemPath)
         return true;
     }
     return left.Rollback(pProblemPath);
+}
+
+int CSfxUndo::SweepLeftovers(const CString& folder, const std::vector<CString>& names)
+{
+    int swept = 0;
+    std::set<std::string> folders;
+    for (const CString& name : names) {
+        const CString finalPath = folder + name;
+        const CString newPath = NewPath(finalPath), backupPath = BackupPath(finalPath);
+        if (FileExists(newPath) && !FsIsFolder(newPath) && RemoveIfThere(newPath))
+            ++swept;
+        if (!FileExists(backupPath) || FsIsFolder(backupPath))
+            continue;
+        // The name there is the newer file, or the earlier one never moved.
+        if (FileExists(finalPath) ? RemoveIfThere(backupPath) : FsMoveFile(backupPath, finalPath)) {
+            ++swept;
+            folders.insert(ParentFolder(finalPath));
+        }
+    }
+    for (const std::string& parent : folders)
+        FsFlushFolder(parent.c_str());
+    return swept;
 }

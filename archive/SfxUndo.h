@@ -4,16 +4,24 @@
 // An earlier file is never removed before its replacement is whole: the
 // engine decodes into NAME.zun, moves NAME aside to NAME.zbk, then moves
 // NAME.zun to NAME. Each change is recorded here before it is made, in
-// memory and in a journal file in the installation folder, written through
-// to the system at once. A run that fails rolls back: the earlier files are
-// moved back, and every file and folder the run made is removed. A run that
-// is killed outright leaves the journal, and the next run in that folder
-// rolls it back before anything else (Recover). A run that finishes removes
-// the backups and the journal.
+// memory and in a journal file in the installation folder. A run that fails
+// rolls back: the earlier files are moved back, and every file and folder
+// the run made is removed. A run that is killed outright leaves the
+// journal, and the next run in that folder rolls it back before anything
+// else (Recover). A run that finishes removes the backups and the journal.
+//
+// A power cut may keep any change the system was not told to keep, and
+// drop any other: so the journal is flushed before the changes it records
+// are made (the engine records a whole run first, and pays one flush); the
+// new contents and the names made are flushed before the commit record;
+// the commit record before any backup goes; the names removed, whether by
+// a commit or by a rollback, before the journal goes.
 //
 // Only what the run recorded is touched: names that the journal does not
 // hold, the user's own files among them, are never moved or removed.
 #pragma once
+#include <set>
+#include <string>
 #include <vector>
 
 #include "framework/File.h"
@@ -35,22 +43,33 @@ public:
     // False (with the file error in *pError) when it cannot be written.
     bool StartJournal(CString* pError);
 
-    // Recorded before the change is made; false when the journal cannot be
-    // written, and the change must then not be made. Without a journal (one
-    // entry unpacked on its own) the record is kept in memory only.
+    // Recorded before the change is made, once per change however often it
+    // is asked for; false when the journal cannot be written, and the change
+    // must then not be made. Without a journal (one entry unpacked on its
+    // own) the record is kept in memory only.
     bool WillMakeFolder(const CString& path);  // a folder below the installation folder
     // tempPath: the entry's temporary path (the installation folder and the
     // stored name); the final path is that without its last 4 bytes.
     bool WillWriteFile(const CString& tempPath, bool replacing);
+    // Makes the records written so far durable (and, the first time, the
+    // journal's own name in the folder); nothing when none is pending. Called
+    // before any change that a record covers. False (with the file error in
+    // *pError) when the flush fails.
+    bool MakeDurable(CString* pError);
 
-    // True when this run has already written the file that tempPath's
-    // final path names (an archive may name one file twice): the file there
-    // is then the run's own, and the earlier one is already kept.
+    // The new content of tempPath's final path is in place; HasWritten then
+    // says so (an archive may name one file twice: the file there is the
+    // run's own, and the earlier one is already kept).
+    void Written(const CString& tempPath);
     bool HasWritten(const CString& tempPath) const;
 
-    // The run is whole: removes the backups, then the journal. A backup that
-    // cannot be removed stays for the next run, which removes it.
-    void Commit();
+    // The run is whole: makes the new contents and names durable, then the
+    // commit record; removes the backups, makes that durable, removes the
+    // journal. A backup that cannot be removed stays for the next run, which
+    // removes it. False (with the file error in *pError) when a flush before
+    // the commit record fails: nothing is committed, and the run must be
+    // rolled back.
+    bool Commit(CString* pError = nullptr);
     // The run failed: moves every earlier file back, removes what the run
     // made (the journal last). False, with the journal kept for the next
     // run, when something could not be put back; *pProblemPath names it.
@@ -63,6 +82,13 @@ public:
     // or rolls it back. Returns false, keeping the journal, when something
     // could not be put back; *pProblemPath names it.
     static bool Recover(const CString& folder, CString* pProblemPath);
+
+    // What a run whose journal is lost (an older version's, cut by a power
+    // cut) may have left beside the files it names: NAME.zun is removed;
+    // NAME.zbk is removed when NAME is there, and becomes NAME again when it
+    // is not. The names are final paths relative to the folder. Returns the
+    // number of leftovers swept.
+    static int SweepLeftovers(const CString& folder, const std::vector<CString>& names);
 
     static CString FinalPath(const CString& tempPath);    // the stored name's last 4 bytes dropped
     static CString NewPath(const CString& finalPath);     // NAME.zun
@@ -87,11 +113,18 @@ private:
     void RemoveBackups();
     bool UndoStep(const Step& step, CString* pProblemPath);
     void CloseAndRemoveJournal();
+    // The folders whose names the recorded changes touch, each once.
+    std::set<std::string> TouchedFolders() const;
+    bool FlushFolders(const std::set<std::string>& folders, CString* pError) const;
 
     CString m_folder;
     std::vector<Step> m_steps;
+    std::set<std::string> m_recorded;  // kind and path key of each record, so that none is made twice
+    std::set<std::string> m_written;   // path keys of the final files in place
     std::vector<CString> m_removedFolders;
     CFile m_journal;
     bool m_bOwnsJournal = false;  // this run wrote it, or is recovering it
     bool m_bCommitted = false;
+    bool m_bPending = false;        // records written since the last flush
+    bool m_bNameDurable = false;    // the journal's name in the folder is flushed
 };

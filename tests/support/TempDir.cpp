@@ -44,15 +44,16 @@ void MakeWritable(const fs::path& root)
 }
 }  // namespace
 
-TempDir::TempDir()
+TempDir::TempDir(const char* hostBase)
 {
 #ifdef _WIN32
+    (void)hostBase;
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     const unsigned long pid = GetCurrentProcessId();
 #else
     const char* env = std::getenv("TMPDIR");
-    std::string base = env && *env ? env : "/tmp";
+    std::string base = hostBase ? hostBase : env && *env ? env : "/tmp";
     const unsigned long pid = static_cast<unsigned long>(getpid());
 #endif
     for (;;) {

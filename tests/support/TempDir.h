@@ -5,7 +5,8 @@
 
 class TempDir {
 public:
-    TempDir();
+    // hostBase: a POSIX host's folder to make it in instead of TMPDIR.
+    explicit TempDir(const char* hostBase = nullptr);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

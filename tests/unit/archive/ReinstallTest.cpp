@@ -5,7 +5,9 @@
 
 #include "EngineFixture.h"
 #include "archive/SfxArchiveWriter.h"
+#include "archive/SfxUndo.h"
 #include "framework/FileSystem.h"
+#include "framework/FsTrace.h"
 #include "support/HeldOpen.h"
 
 
@@ -75,6 +77,67 @@ TEST_F(ReinstallTest, AFileNamedTwiceIsReplacedOnceAndPutBackOnce)
     ASSERT_EQ(Extract(), SFX_OK) << m_archive.GetLastErrorText().GetString();
     EXPECT_EQ(ReadDest("Rendo.exe"), "second");
     EXPECT_FALSE(FileExists(m_dest + "\\Rendo.exe.zbk"));
+}
+
+// An older version cut by a power cut could lose its journal and leave
+// NAME.zbk behind. Beside the current NAME it is stale, and must never be
+// put back over it; with NAME gone it is the only copy.
+TEST_F(ReinstallTest, BackupsLeftWithoutAJournalNeverReplaceTheCurrentFile)
+{
+    MakeEarlierInstallation();
+    WriteBinaryFile(m_dest + "\\Rendo.exe.zbk", "stale client");
+    FsDeleteFile(m_dest + "\\data\\text.txt");
+    WriteBinaryFile(m_dest + "\\data\\text.txt.zbk", "earlier text");
+    WriteBinaryFile(m_dest + "\\data\\text.txt.zun", "half a new text");
+    WriteNewVersion(true);
+    EXPECT_EQ(Extract(), SFX_ERR_DAMAGED);
+    EXPECT_TRUE(m_archive.WasUndoneWhole());
+    EXPECT_EQ(ReadDest("Rendo.exe"), "earlier client");
+    EXPECT_EQ(ReadDest("data\\text.txt"), "earlier text");
+    EXPECT_EQ(ListFilesBelow(m_dest), (std::vector<std::string>{"Rendo.exe", "data\\mine.txt", "data\\text.txt"}));
+}
+
+// What a power cut may keep is the system's to choose, except what was
+// flushed: the journal before the first change, the new contents and the
+// folders' names before the commit record, the commit record before a
+// backup goes, the backups' removal before the journal's. (The states
+// themselves are tested natively; here the calls are seen on Windows too.)
+TEST_F(ReinstallTest, EachFlushComesBeforeWhatItProtects)
+{
+    MakeEarlierInstallation();
+    WriteNewVersion(false);
+    std::vector<FsEvent> events;
+    FsSetTrace([](const FsEvent& event, void* context) { static_cast<std::vector<FsEvent>*>(context)->push_back(event); },
+               &events);
+    const int result = Extract();
+    FsSetTrace(nullptr, nullptr);
+    ASSERT_EQ(result, SFX_OK);
+    const std::string dest = m_dest.str(), journal = CSfxUndo::JournalPath(m_dest + "\\").str();
+    const auto first = [&](FsOp op, const std::string& path, size_t from = 0) {
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].op == op && (events[i].path == path || events[i].path == path + "\\"))
+                return i;
+        return events.size();
+    };
+    size_t firstChange = events.size(), commitRecord = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (firstChange == events.size() && events[i].op == FsOp::Move)
+            firstChange = i;
+        if (events[i].op == FsOp::Write && events[i].path == journal)
+            commitRecord = i;
+    }
+    EXPECT_LT(first(FsOp::FlushFile, journal), firstChange);
+    EXPECT_LT(first(FsOp::FlushFolder, dest), firstChange);
+    for (const char* name : {"\\Rendo.exe", "\\data\\text.txt", "\\config\\client.ini"})
+        EXPECT_LT(first(FsOp::FlushFile, dest + name), commitRecord) << name;
+    for (const char* folder : {"", "\\data", "\\config"})
+        EXPECT_LT(first(FsOp::FlushFolder, dest + folder, firstChange), commitRecord) << folder;
+    const size_t commitFlushed = first(FsOp::FlushFile, journal, commitRecord);
+    const size_t backupGone = first(FsOp::Delete, dest + "\\Rendo.exe.zbk");
+    EXPECT_LT(commitFlushed, backupGone);
+    const size_t journalGone = first(FsOp::Delete, journal, backupGone);
+    EXPECT_LT(first(FsOp::FlushFolder, dest, backupGone), journalGone);
+    EXPECT_LT(journalGone, events.size());
 }
 
 TEST_F(ReinstallTest, AFreshInstallationThatFailsLeavesNothing)
