@@ -362,6 +362,8 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
         FsDeleteFile(newPath);
     const int decoded = LzariCodeFile(tempPath, newPath, false, m_pfnPulse, m_pPulseContext);
     FsDeleteFile(tempPath);
+    if (decoded == LZARI_OK)
+        FsStartFlushFile(newPath);  // on its way to the disk while the next entry decodes
     if (decoded != LZARI_OK) {
         // A file that was not decoded whole must not pass for an installed one.
         FsDeleteFile(newPath);

@@ -1,8 +1,13 @@
 #include "SfxUndo.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "archive/SfxLayout.h"
 #include "archive/SfxNameCheck.h"
 #include "framework/FileSystem.h"
+#include "framework/FsTrace.h"
 #include "framework/Mbcs.h"
 
 namespace {
@@ -12,6 +17,8 @@ namespace {
 // folder. A record cut short by a killed run is where the journal ends.
 const char kJournalTag[] = "SFXUNDO1";
 const int kJournalTagLength = sizeof(kJournalTag) - 1;
+
+const size_t kFlushWorkers = 8;
 
 // Removes a file the run made or moved. A folder of that name is none of
 // its files: it was made for another entry, and goes with its own step.
@@ -173,6 +180,39 @@ void CSfxUndo::RemoveBackups()
         m_journal.Abort();  // the next run in this folder removes what is left
 }
 
+CString CSfxUndo::FlushNewFiles() const
+{
+    std::vector<CString> files;
+    for (const Step& step : m_steps) {
+        const CString finalPath = FinalPath(step.path);
+        if ((step.kind == NEW_FILE || step.kind == REPLACED) && FileExists(finalPath) && !FsIsFolder(finalPath) &&
+            !FsIsSpecialFile(finalPath))
+            files.push_back(finalPath);
+    }
+    // Flushes waited for side by side: the file system writes them out in
+    // one commit of its own log instead of one after another. The record of
+    // changes (FsTrace) is not for threads: with a listener, one at a time.
+    const size_t workers = FsTracing() ? 1 : std::min<size_t>(kFlushWorkers, files.size());
+    std::vector<CString> failed(workers);
+    std::atomic<size_t> next{0};
+    const auto work = [&](size_t worker) {
+        for (size_t i; (i = next++) < files.size();)
+            if (!FsFlushFile(files[i]) && failed[worker].IsEmpty())
+                failed[worker] = files[i] + ": cannot flush the file";
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work, w);
+    if (workers > 0)
+        work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const CString& text : failed)
+        if (!text.IsEmpty())
+            return text;
+    return CString();
+}
+
 bool CSfxUndo::Commit(CString* pError)
 {
     CString error;
@@ -180,14 +220,7 @@ bool CSfxUndo::Commit(CString* pError)
         // Before the commit record: every new content, and every name made
         // or moved, durable. A commit record kept with a new file lost
         // would leave neither installation.
-        for (const Step& step : m_steps) {
-            const CString finalPath = FinalPath(step.path);
-            if ((step.kind == NEW_FILE || step.kind == REPLACED) && FileExists(finalPath) && !FsIsFolder(finalPath) &&
-                !FsIsSpecialFile(finalPath) && !FsFlushFile(finalPath)) {
-                error = finalPath + ": cannot flush the file";
-                break;
-            }
-        }
+        error = FlushNewFiles();
         if (error.IsEmpty())
             FlushFolders(TouchedFolders(), &error);
         // Marked, and the mark durable, before the backups go: a run cut

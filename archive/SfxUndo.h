@@ -116,6 +116,8 @@ private:
     // The folders whose names the recorded changes touch, each once.
     std::set<std::string> TouchedFolders() const;
     bool FlushFolders(const std::set<std::string>& folders, CString* pError) const;
+    // Every new file's content made durable; the first failure's text, or empty.
+    CString FlushNewFiles() const;
 
     CString m_folder;
     std::vector<Step> m_steps;

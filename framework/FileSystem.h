@@ -46,6 +46,11 @@ bool FsRemoveFolder(const char* path);
 // NTFS writes its metadata log in order besides). True on success.
 bool FsFlushFile(const char* path);
 bool FsFlushFolder(const char* folder);
+// Starts writing a closed file's content to the disk without waiting, so
+// that the FsFlushFile that follows later finds little left to do (as
+// dpkg does on Linux with sync_file_range); Windows' lazy writer starts on
+// its own. Only ever a hint: nothing is reported.
+void FsStartFlushFile(const char* path);
 // True when the name is a folder (a link to a folder counts).
 bool FsIsFolder(const char* path);
 // True when the folder path is absolute as this host spells paths: on

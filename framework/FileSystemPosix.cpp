@@ -241,6 +241,18 @@ bool SyncOpened(const char* path, int flags, FsOp op)
 
 }  // namespace
 
+void FsStartFlushFile(const char* path)
+{
+    const int fd = ::open(HostPathFromAnsi(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // A small file goes with the flush itself; starting it costs more than it saves.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size >= (1 << 20))
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 bool FsFlushFile(const char* path) { return SyncOpened(path, O_RDONLY | O_NONBLOCK, FsOp::FlushFile); }
 
 bool FsFlushFolder(const char* folder)

@@ -166,6 +166,8 @@ bool FlushByName(const char* path, DWORD flags, FsOp op)
 
 }  // namespace
 
+void FsStartFlushFile(const char*) {}
+
 bool FsFlushFile(const char* path) { return FlushByName(path, FILE_ATTRIBUTE_NORMAL, FsOp::FlushFile); }
 
 bool FsFlushFolder(const char* folder)
