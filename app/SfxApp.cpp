@@ -5,7 +5,7 @@
 #include "app/KeepDataDlg.h"
 #include "app/Registry.h"
 #include "archive/SfxArchive.h"
-#include "archive/SfxUndo.h"
+#include "install/SfxUndo.h"
 #include "framework/File.h"
 #include "framework/FileSystem.h"
 #include "framework/WideText.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "archive/SfxArchive.h"
+#include "archive/SfxResult.h"
 
 namespace {
 

@@ -1,19 +1,17 @@
 #include "SfxArchive.h"
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/SfxAppState.h"
 #include "app/SfxLog.h"
 #include "app/SfxRunState.h"
-#include "archive/SfxDigest.h"
 #include "archive/SfxNameCheck.h"
-#include "archive/SfxRunChecks.h"
 #include "archive/SfxSignature.h"
-#include "archive/SfxUndo.h"
 #include "framework/FileSystem.h"
+#include "install/SfxTransaction.h"
+#include "install/SfxUndo.h"
 #include "framework/Mbcs.h"
 #include "lzari/LzariCodeFile.h"
 
@@ -79,26 +77,6 @@ int ResultFromCodec(int codecResult)
 }
 
 }  // namespace
-
-const char* SfxResultText(int code)
-{
-    switch (code) {
-    case SFX_OK: return "success";
-    case SFX_ERR_OPEN_SELF: return "cannot open the archive file";
-    case SFX_ERR_NO_MAGIC: return "no archive (the trailer magic is missing)";
-    case SFX_ERR_EMPTY: return "the archive holds no entries";
-    case SFX_ERR_CREATE_OUTPUT: return "cannot create an output file";
-    case SFX_ERR_REOPEN_SELF: return "cannot reopen the archive file";
-    case SFX_ERR_DAMAGED: return "the archive is damaged";
-    case SFX_ERR_FILE_IO: return "a file could not be read or written whole";
-    case SFX_ERR_BAD_FOLDER: return "cannot install into this folder";
-    case SFX_ERR_PATH_TOO_LONG: return "a path of the installation would reach 260 characters";
-    case SFX_ERR_NO_SPACE: return "not enough free disk space";
-    case SFX_ERR_IN_USE: return "a file to be replaced is in use";
-    case SFX_ERR_CANCELLED: return "interrupted";
-    default: return "unknown result";
-    }
-}
 
 CSfxArchive::CSfxArchive() { ResetEntries(); }
 
@@ -448,45 +426,23 @@ bool CSfxArchive::IsEntryWritten(int index, bool keepDataMode, CStringArray& pro
     return !(keepDataMode && IsInStringList(protectedFiles, finalName));
 }
 
-int CSfxArchive::CheckBeforeWriting(CFile& archive, const CString& folder, const bool* writes, CSfxUndo& undo)
+int CSfxArchive::CheckBeforeWriting(CSfxTransaction& run)
 {
-    CSfxRunChecks checks(*this, archive, folder, writes);
-    const SfxRunReport& report = checks.Report();
-    // Each check and what it found, in the run's log.
-    const auto logged = [&](const char* check, int result) {
-        if (result == SFX_OK)
-            SfxLog("check %s: ok", check);
-        else
-            SfxLog("check %s: %s%s%s", check, SfxResultText(result), report.path.IsEmpty() ? "" : ": ",
-                   report.path.GetString());
-        return result;
-    };
-    int result = logged("digests", SfxCheckDigests(archive, *this, writes, m_pfnPulse, m_pPulseContext, &m_nDamagedEntry));
-    if (result == SFX_OK && !m_bRelativeFolderAllowed)
-        result = logged("folder is absolute", checks.FolderIsAbsolute());
-    if (result == SFX_OK)
-        result = logged("folder can be used", checks.FolderCanBeUsed(undo));
-    if (result == SFX_OK)
-        result = logged("paths fit", checks.PathsFit());
-    if (result == SFX_OK)
-        result = logged("free space", checks.SpaceSuffices());
-    if (result == SFX_OK)
-        result = logged("files to replace are free", checks.FilesAreFree());
+    const int result = run.CheckBeforeWriting(m_bRelativeFolderAllowed, m_pfnPulse, m_pPulseContext);
+    const SfxRunReport& report = run.Report();
+    m_nDamagedEntry = run.DamagedEntry();
     m_strProblemPath = report.path;
     m_nSpaceNeeded = report.needed;
     m_nSpaceAvailable = report.available;
-    if (report.needed > 0)
-        SfxLog("space: %s MB needed, %s MB available", SfxMegabytes(report.needed, true).c_str(),
-               SfxMegabytes(report.available, false).c_str());
     if (!report.errorText.IsEmpty())
         Failed(report.errorText, report.osError);
     return result;
 }
 
-int CSfxArchive::Undo(int result, CSfxUndo& undo)
+int CSfxArchive::Undo(int result, CSfxTransaction& run)
 {
     CString notPutBack;
-    m_bUndoneWhole = undo.Rollback(&notPutBack);
+    m_bUndoneWhole = run.Rollback(&notPutBack);
     if (m_bWritten)
         SfxLog(m_bUndoneWhole ? "undo: every change of the run was taken back; the folder is as it was"
                               : "undo: %s could not be put back; the next run in this folder puts it back",
@@ -499,7 +455,7 @@ int CSfxArchive::Undo(int result, CSfxUndo& undo)
     // A folder that is gone must be made again by a later run.
     if (CSfxAppState* app = AfxGetAppState()) {
         CStringArray& cache = app->m_createdFolders;
-        for (const CString& removed : undo.RemovedFolders())
+        for (const CString& removed : run.RemovedFolders())
             for (int i = cache.GetSize() - 1; i >= 0; --i)
                 if (cache.GetAt(i) == removed)
                     cache.RemoveAt(i);
@@ -541,7 +497,6 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     const int read = ReadDirectory(archivePath);
     if (read != SFX_OK)
         return read;
-    SweepLeftovers(strDestFolder);
 
     CFile archive;
     CFileException openError;
@@ -560,22 +515,23 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     SfxLog("archive: %d entries, %d to write into %s; user data %s", m_nEntryCount, written,
            strDestFolder.GetString(), state->m_bKeepDataMode ? "kept" : "not kept");
 
-    CSfxUndo undo(strDestFolder);
-    const int checked = CheckBeforeWriting(archive, strDestFolder, writes, undo);
+    CSfxTransaction run(strDestFolder, GetDirectory(), archive, writes);
+    run.SweepLeftovers();
+    const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)
-        return Undo(checked, undo);  // removes the folders the checks made
+        return Undo(checked, run);  // removes the folders the checks made
     CString journalError;
-    if (!undo.StartJournal(&journalError)) {
+    if (!run.StartJournal(&journalError)) {
         Failed(journalError, FsLastError());
-        return Undo(SFX_ERR_FILE_IO, undo);
+        return Undo(SFX_ERR_FILE_IO, run);
     }
     m_bWritten = true;
-    if (!RecordRun(strDestFolder, writes, undo, &journalError)) {
+    if (!run.RecordEveryChange(&journalError)) {
         Failed(journalError, FsLastError());
-        return Undo(SFX_ERR_FILE_IO, undo);
+        return Undo(SFX_ERR_FILE_IO, run);
     }
 
-    m_pUndo = &undo;
+    m_pUndo = &run.Undo();
     int visited = 0;
     int result = SFX_OK;
     for (int i = m_nEntryCount - 1; i >= 0 && result == SFX_OK; --i) {
@@ -592,46 +548,11 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     m_pUndo = nullptr;
     archive.Abort();
     if (result != SFX_OK)
-        return Undo(result, undo);
+        return Undo(result, run);
     CString commitError;
-    if (!undo.Commit(&commitError)) {
+    if (!run.Commit(&commitError)) {
         Failed(commitError, FsLastError());
-        return Undo(SFX_ERR_FILE_IO, undo);
+        return Undo(SFX_ERR_FILE_IO, run);
     }
     return SFX_OK;
-}
-
-void CSfxArchive::SweepLeftovers(const CString& folder)
-{
-    std::vector<CString> names;
-    for (int i = 0; i < m_nEntryCount; ++i)
-        names.push_back(CSfxUndo::FinalPath(m_entries[i].GetName()));
-    if (const int swept = CSfxUndo::SweepLeftovers(folder, names))
-        SfxLog("swept %d files an earlier run left beside the files it names", swept);
-}
-
-bool CSfxArchive::RecordRun(const CString& folder, const bool* writes, CSfxUndo& undo, CString* pError)
-{
-    // Every change of the run is recorded, and the record flushed once,
-    // before the first change: one flush, not one per file.
-    std::set<std::string> seen;
-    for (int i = m_nEntryCount - 1; i >= 0; --i) {
-        if (!writes[i])
-            continue;
-        const CString tempPath = folder + m_entries[i].GetName();
-        const bool replacing = FileExists(CSfxUndo::FinalPath(tempPath));
-        if (!replacing)
-            for (int pos = tempPath.Find('\\', folder.GetLength()); pos >= 0; pos = tempPath.Find('\\', pos + 1)) {
-                const CString prefix = tempPath.Left(pos);
-                if (seen.insert(prefix.str()).second && !FileExists(prefix) && !undo.WillMakeFolder(prefix)) {
-                    *pError = CSfxUndo::JournalPath(folder) + ": cannot record the change";
-                    return false;
-                }
-            }
-        if (!undo.WillWriteFile(tempPath, replacing)) {
-            *pError = CSfxUndo::JournalPath(folder) + ": cannot record the change";
-            return false;
-        }
-    }
-    return undo.MakeDurable(pError);
 }

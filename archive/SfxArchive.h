@@ -24,61 +24,21 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/SfxDirectory.h"
 #include "archive/SfxLayout.h"
+#include "archive/SfxResult.h"
 #include "framework/File.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 
+class CSfxTransaction;
 class CSfxUndo;
-
-// Result codes. There is no 1003.
-enum {
-    SFX_ERR_OPEN_SELF = 1000,      // the archive file cannot be opened
-    SFX_ERR_NO_MAGIC = 1001,       // the archive's last 10 bytes are not the magic
-    SFX_OK = 1002,
-    SFX_ERR_EMPTY = 1004,          // the entry count is 0
-    SFX_ERR_CREATE_OUTPUT = 1005,  // an entry's temporary file cannot be created
-    SFX_ERR_REOPEN_SELF = 1006,    // the archive cannot be opened a second time
-    SFX_ERR_DAMAGED = 1007,        // the directory or a payload is damaged
-    SFX_ERR_FILE_IO = 1008,        // a file could not be read or written whole (full disk, I/O error)
-    // Found before the first write: nothing was written, the user can change
-    // something and start again.
-    SFX_ERR_BAD_FOLDER = 1009,     // the folder is not absolute, or cannot be made or written in
-    SFX_ERR_PATH_TOO_LONG = 1010,  // a path of the run would reach MAX_PATH
-    SFX_ERR_NO_SPACE = 1011,       // the volume has too little free space for the run and its undo
-    SFX_ERR_IN_USE = 1012,         // a file to be replaced is open elsewhere (a running client)
-    SFX_ERR_CANCELLED = 1013,      // the caller's pulse asked to stop (an interrupt); the run was undone
-};
 
 // The most bytes copied from the archive in one read.
 constexpr int SFX_COPY_CHUNK = 1000;
 
-// One directory record.
-struct SfxEntry {
-    CString m_strName;      // stored name, still with its 4-byte suffix
-    int32_t m_nPackedSize = 0;
-    int32_t m_nOffset = 0;
-
-    void Reset()
-    {
-        m_strName.Empty();
-        m_nPackedSize = 0;
-    }
-    CString GetName() const { return m_strName; }
-    void SetName(CString name) { m_strName = name; }
-};
-
 // Called after each unpacked entry; the result is ignored.
 typedef int (*SfxProgressFn)(SfxEntry* pEntry, void* pContext);
-
-// Called often during long work (at least every 64 KiB read, hashed or
-// written): a window answers its messages here, a tool looks for an
-// interrupt. Returns false to stop the run, which is then undone and ends
-// with SFX_ERR_CANCELLED.
-typedef bool (*SfxPulseFn)(void* pContext);
-
-// A short text for a result code (for tools and logs; the dialog has its own).
-const char* SfxResultText(int code);
 
 class CSfxArchive {
 public:
@@ -123,6 +83,9 @@ public:
     int64_t GetDirectoryStart() const { return m_nDirectoryStart; }
     uint32_t GetCertificateTableOffset() const { return m_nTableOffset; }
     uint32_t GetCertificateTableSize() const { return m_nTableSize; }
+    // The last ReadDirectory's records and extent, for the digests and the
+    // installation's transaction.
+    SfxDirectory GetDirectory() const { return {m_entries, m_nEntryCount, m_nDirectoryStart, m_nArchiveEnd}; }
     // The file-error text of the last failure (empty when none); for tools.
     const CString& GetLastErrorText() const { return m_strLastError; }
     // What stopped the last ExtractAll: the file in use, the folder that
@@ -148,14 +111,10 @@ private:
     // ExtractAll's parts: what keep mode leaves alone, the checks made
     // before the first write, and the walk over the entries.
     bool IsEntryWritten(int index, bool keepDataMode, CStringArray& protectedFiles) const;
-    int CheckBeforeWriting(CFile& archive, const CString& folder, const bool* writes, CSfxUndo& undo);
+    int CheckBeforeWriting(CSfxTransaction& run);
     int UnpackEntry(CFile* pArchive, int nIndex, const CString& strDestFolder);
     int CopyPayload(CFile* pArchive, const SfxEntry& entry, const CString& tempPath);
-    int Undo(int result, CSfxUndo& undo);
-    // What an earlier run whose journal was lost left beside the entries' files.
-    void SweepLeftovers(const CString& folder);
-    // Records every change the run will make, made durable before the first.
-    bool RecordRun(const CString& folder, const bool* writes, CSfxUndo& undo, CString* pError);
+    int Undo(int result, CSfxTransaction& run);
     bool Pulse();
     // Keeps the text of a failure for tools, and puts it in the run's log
     // with the system's code and words for it (osError 0: none).

@@ -165,7 +165,7 @@ void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, S
     }
 }
 
-int SfxCheckDigests(CFile& file, const CSfxArchive& archive, const bool* check, SfxPulseFn pfnPulse, void* pContext,
+int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
                     int* pBadEntry)
 {
     *pBadEntry = -1;
@@ -175,14 +175,14 @@ int SfxCheckDigests(CFile& file, const CSfxArchive& archive, const bool* check, 
         SfxReadDigestSection(&ReadOpenFileAt, &open, open.length, &section);
         if (section.state == SFX_DIGESTS_NONE)
             return SFX_OK;
-        const int count = archive.GetEntryCount();
+        const int count = directory.count;
         if (section.state != SFX_DIGESTS_PRESENT || section.count != static_cast<uint32_t>(count))
             return SFX_ERR_DAMAGED;
 
         Pulse pulse(pfnPulse, pContext);
         CSha256::Digest digest;
-        const int64_t directoryStart = archive.GetDirectoryStart();
-        int result = HashRange(file, directoryStart, archive.GetArchiveEnd() - directoryStart, pulse, &digest);
+        const int64_t directoryStart = directory.directoryStart;
+        int result = HashRange(file, directoryStart, directory.archiveEnd - directoryStart, pulse, &digest);
         if (result == SFX_OK && digest != section.directory)
             result = SFX_ERR_DAMAGED;
         if (result != SFX_OK)
@@ -192,12 +192,12 @@ int SfxCheckDigests(CFile& file, const CSfxArchive& archive, const bool* check, 
         for (int i = count - 1; i >= 0; --i) {
             if (check && !check[i])
                 continue;
-            const SfxEntry& entry = archive.GetEntry(i);
+            const SfxEntry& entry = directory.Entry(i);
             // Entries that share their packed bytes and their digest are
             // hashed once: a hand-made setup may point them all at one payload.
             bool known = false;
             for (int j = i + 1; j < count && !known; ++j) {
-                const SfxEntry& other = archive.GetEntry(j);
+                const SfxEntry& other = directory.Entry(j);
                 known = matched[j] && other.m_nOffset == entry.m_nOffset &&
                         other.m_nPackedSize == entry.m_nPackedSize && section.entries[j] == section.entries[i];
             }

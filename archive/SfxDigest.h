@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/SfxArchive.h"
+#include "archive/SfxDirectory.h"
+#include "archive/SfxLayout.h"
+#include "archive/SfxResult.h"
 #include "archive/SfxSignature.h"
 #include "archive/Sha256.h"
 #include "framework/File.h"
@@ -37,7 +39,7 @@ struct SfxDigestSection {
 void SfxReadDigestSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLength, SfxDigestSection* pSection);
 
 // Checks the setup's digests, when it carries them, against the directory
-// that `archive` last read from `file`: first the directory digest, then
+// read from `file` (CSfxArchive::GetDirectory): first the directory digest, then
 // the packed bytes of each entry i for which check[i] is true (every entry
 // when check is null), from the last entry to the first (the order the
 // engine unpacks them). Reads only through `file`; calls pfnPulse (when not
@@ -46,7 +48,7 @@ void SfxReadDigestSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLengt
 // digest differs (-1: the directory, the count or the digest section
 // itself), SFX_ERR_CANCELLED when the pulse returned false, or
 // SFX_ERR_FILE_IO (*pBadEntry -1) when `file` cannot be read.
-int SfxCheckDigests(CFile& file, const CSfxArchive& archive, const bool* check, SfxPulseFn pfnPulse, void* pContext,
+int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
                     int* pBadEntry);
 
 // The PE optional header's CheckSum as the loader and signing tools compute

@@ -60,7 +60,7 @@ int Check(const char* setupPath, int repeat)
         if (!file.Open(setupPath, CFile::modeRead | CFile::shareDenyWrite))
             return 1;
         int bad = -1;
-        const int result = SfxCheckDigests(file, archive, nullptr, nullptr, nullptr, &bad);
+        const int result = SfxCheckDigests(file, archive.GetDirectory(), nullptr, nullptr, nullptr, &bad);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != SFX_OK) {
             std::fprintf(stderr, "digest_run: %s (entry %d)\n", SfxResultText(result), bad);

@@ -156,7 +156,7 @@ void BM_CheckDigests(benchmark::State& state)
         CFile file;
         int bad = -1;
         if (archive.ReadDirectory(setupAnsi) != SFX_OK || !file.Open(setupAnsi, CFile::modeRead) ||
-            SfxCheckDigests(file, archive, nullptr, nullptr, nullptr, &bad) != SFX_OK) {
+            SfxCheckDigests(file, archive.GetDirectory(), nullptr, nullptr, nullptr, &bad) != SFX_OK) {
             state.SkipWithError("the digest check failed");
             return;
         }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/SfxLog.h"
-#include "archive/SfxRunChecks.h"
+#include "install/SfxRunChecks.h"
 #include "framework/win32/TargetAbi.h"
 #include "framework/win32/Time.h"
 #include "framework/win32/WinApp.h"

@@ -15,7 +15,7 @@
 #include "app/SfxAppState.h"
 #include "app/SfxRunState.h"
 #include "archive/SfxArchive.h"
-#include "archive/SfxRunChecks.h"
+#include "install/SfxRunChecks.h"
 
 namespace fs = std::filesystem;
 

@@ -81,7 +81,7 @@ int InstallerFile::CheckDigests(int* badEntry)
     CFile file;
     if (!file.Open(m_setupPath.Ansi(), CFile::modeRead | CFile::shareDenyWrite))
         return SFX_ERR_OPEN_SELF;
-    return SfxCheckDigests(file, *m_archive, nullptr, [](void*) { return !Interrupted(); }, nullptr, badEntry);
+    return SfxCheckDigests(file, m_archive->GetDirectory(), nullptr, [](void*) { return !Interrupted(); }, nullptr, badEntry);
 }
 
 bool EntrySink::Write(const unsigned char* data, size_t size)

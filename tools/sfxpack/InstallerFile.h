@@ -10,6 +10,7 @@
 
 #include "HostText.h"
 #include "Tool.h"
+#include "archive/SfxArchive.h"
 #include "archive/SfxDigest.h"
 #include "lzari/LzariCodec.h"
 

@@ -75,7 +75,7 @@ protected:
         CFile file;
         EXPECT_TRUE(file.Open(m_path, CFile::modeRead));
         int bad = -2;
-        const int result = SfxCheckDigests(file, archive, check, pulse, context, &bad);
+        const int result = SfxCheckDigests(file, archive.GetDirectory(), check, pulse, context, &bad);
         return {result, result == SFX_ERR_DAMAGED ? bad : -2};
     }
 

@@ -5,7 +5,7 @@
 
 #include "EngineFixture.h"
 #include "archive/SfxArchiveWriter.h"
-#include "archive/SfxUndo.h"
+#include "install/SfxUndo.h"
 #include "framework/FileSystem.h"
 #include "framework/FsTrace.h"
 #include "support/HeldOpen.h"

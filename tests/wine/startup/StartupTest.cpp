@@ -12,7 +12,7 @@
 
 #include "Capture.h"
 #include "resource.h"
-#include "archive/SfxUndo.h"
+#include "install/SfxUndo.h"
 #include "support/ArchiveFixtures.h"
 #include "InstallerProcess.h"
 #include "support/CodePageText.h"

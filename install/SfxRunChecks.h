@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/SfxArchive.h"
-#include "archive/SfxUndo.h"
+#include "archive/SfxDirectory.h"
+#include "archive/SfxResult.h"
+#include "install/SfxUndo.h"
 #include "framework/File.h"
 #include "framework/String.h"
 
@@ -38,8 +39,8 @@ struct SfxRunReport {
 class CSfxRunChecks {
 public:
     // folder ends in a backslash; writes[i] is true for each entry the run
-    // unpacks. The archive's directory is read and `file` is open on it.
-    CSfxRunChecks(const CSfxArchive& archive, CFile& file, const CString& folder, const bool* writes);
+    // unpacks. `file` is open on the setup the directory was read from.
+    CSfxRunChecks(const SfxDirectory& directory, CFile& file, const CString& folder, const bool* writes);
 
     // The folder is absolute (see FsIsAbsoluteFolder). A tool that works in
     // the installation folder as its current folder skips this.
@@ -67,7 +68,7 @@ private:
     void ForEachWrittenEntry(Visit visit) const;
     int Stop(int code, const CString& path);
 
-    const CSfxArchive& m_archive;
+    SfxDirectory m_directory;
     CFile& m_file;
     CString m_folder;
     const bool* m_writes;

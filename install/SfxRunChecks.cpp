@@ -33,17 +33,17 @@ std::string SfxMegabytes(uint64_t bytes, bool roundUp)
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-CSfxRunChecks::CSfxRunChecks(const CSfxArchive& archive, CFile& file, const CString& folder, const bool* writes)
-    : m_archive(archive), m_file(file), m_folder(folder), m_writes(writes)
+CSfxRunChecks::CSfxRunChecks(const SfxDirectory& directory, CFile& file, const CString& folder, const bool* writes)
+    : m_directory(directory), m_file(file), m_folder(folder), m_writes(writes)
 {
 }
 
 template <typename Visit>
 void CSfxRunChecks::ForEachWrittenEntry(Visit visit) const
 {
-    for (int i = m_archive.GetEntryCount() - 1; i >= 0; --i)
+    for (int i = m_directory.count - 1; i >= 0; --i)
         if (m_writes[i])
-            visit(i, m_folder + m_archive.GetEntry(i).m_strName);
+            visit(i, m_folder + m_directory.Entry(i).m_strName);
 }
 
 int CSfxRunChecks::Stop(int code, const CString& path)
@@ -125,7 +125,7 @@ int CSfxRunChecks::SpaceSuffices()
     try {
         ForEachWrittenEntry([&](int i, const CString&) {
             // The stream's length field is the size of the file it unpacks to.
-            const SfxEntry& entry = m_archive.GetEntry(i);
+            const SfxEntry& entry = m_directory.Entry(i);
             unsigned char field[4];
             m_file.Seek(entry.m_nOffset, CFile::begin);
             if (m_file.Read(field, 4) != 4)

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CrashModel.h"
-#include "EngineFixture.h"
+#include "unit/archive/EngineFixture.h"
 #include "archive/SfxArchiveWriter.h"
-#include "archive/SfxUndo.h"
+#include "install/SfxUndo.h"
 #include "framework/FileSystem.h"
 
 namespace {
