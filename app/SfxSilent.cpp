@@ -29,6 +29,7 @@ int CSfxApp::RunSilent()
     state.m_bKeepDataMode = mode == 2;
     m_pMainDlg = &state;
     CSfxArchive archive;
+    archive.SetKeepInstallRecord(true);  // what was installed, for its removal
     const int result = archive.ExtractAll(folder, nullptr, nullptr);
     m_pMainDlg = nullptr;
     SfxLog("result: %s", SfxResultText(result));

@@ -9,10 +9,11 @@
 #include "app/SfxRunState.h"
 #include "archive/SfxNameCheck.h"
 #include "archive/SfxSignature.h"
+#include "archive/Sha256.h"
 #include "framework/FileSystem.h"
+#include "framework/Mbcs.h"
 #include "install/SfxTransaction.h"
 #include "install/SfxUndo.h"
-#include "framework/Mbcs.h"
 #include "lzari/LzariCodeFile.h"
 
 namespace {
@@ -338,7 +339,20 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
     // A link, FIFO or device planted there is replaced, never written through.
     if (FsIsSpecialFile(newPath))
         FsDeleteFile(newPath);
-    const int decoded = LzariCodeFile(tempPath, newPath, false, m_pfnPulse, m_pPulseContext);
+    // The installed content's size and digest for the installation's
+    // record, taken as it is decoded.
+    struct Installed {
+        CSha256 hash;
+        uint64_t size = 0;
+    } installed;
+    const LzariOutputFn seeOutput = [](const unsigned char* data, size_t size, void* context) {
+        auto* seen = static_cast<Installed*>(context);
+        seen->hash.Update(data, size);
+        seen->size += size;
+    };
+    const bool recorded = m_pRun && m_bKeepInstallRecord;
+    const int decoded = LzariCodeFile(tempPath, newPath, false, m_pfnPulse, m_pPulseContext, recorded ? seeOutput : nullptr,
+                                      &installed);
     FsDeleteFile(tempPath);
     if (decoded == LZARI_OK)
         FsStartFlushFile(newPath);  // on its way to the disk while the next entry decodes
@@ -368,6 +382,8 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
         return SFX_ERR_FILE_IO;
     }
     m_pUndo->Written(tempPath);
+    if (recorded)
+        m_pRun->Installed(tempPath, installed.size, installed.hash.Finish(), IsProtected(nIndex));
     SfxLog("%s %s", replacing || rewriting ? "replaced" : "wrote", finalPath.GetString());
     return SFX_OK;
 }
@@ -417,6 +433,13 @@ int CSfxArchive::CopyPayload(CFile* pArchive, const SfxEntry& entry, const CStri
         FsDeleteFile(tempPath);
     }
     return result;
+}
+
+bool CSfxArchive::IsProtected(int index) const
+{
+    CSfxAppState* app = AfxGetAppState();
+    const CString& stored = m_entries[index].m_strName;
+    return app && IsInStringList(app->m_protectedFiles, stored.Left(stored.GetLength() - SFX_NAME_SUFFIX_LENGTH));
 }
 
 bool CSfxArchive::IsEntryWritten(int index, bool keepDataMode, CStringArray& protectedFiles) const
@@ -516,6 +539,8 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
            strDestFolder.GetString(), state->m_bKeepDataMode ? "kept" : "not kept");
 
     CSfxTransaction run(strDestFolder, GetDirectory(), archive, writes);
+    if (m_bKeepInstallRecord)
+        run.KeepRecord();
     run.SweepLeftovers();
     const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)
@@ -531,6 +556,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
         return Undo(SFX_ERR_FILE_IO, run);
     }
 
+    m_pRun = &run;
     m_pUndo = &run.Undo();
     int visited = 0;
     int result = SFX_OK;
@@ -546,6 +572,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
             pfnProgress(&m_entries[i], pContext);
     }
     m_pUndo = nullptr;
+    m_pRun = nullptr;
     archive.Abort();
     if (result != SFX_OK)
         return Undo(result, run);

@@ -66,6 +66,10 @@ public:
     // A tool that makes the installation folder its current folder passes
     // "." and takes a relative folder; the installer never does.
     void SetRelativeFolderAllowed(bool allowed) { m_bRelativeFolderAllowed = allowed; }
+    // The installer keeps a record of what it installed in the folder
+    // (install/SfxInstallRecord.h), for its removal; tools that only unpack
+    // do not.
+    void SetKeepInstallRecord(bool keep) { m_bKeepInstallRecord = keep; }
     // Called during long work; may be null.
     void SetPulse(SfxPulseFn pfnPulse, void* pContext)
     {
@@ -111,6 +115,7 @@ private:
     // ExtractAll's parts: what keep mode leaves alone, the checks made
     // before the first write, and the walk over the entries.
     bool IsEntryWritten(int index, bool keepDataMode, CStringArray& protectedFiles) const;
+    bool IsProtected(int index) const;
     int CheckBeforeWriting(CSfxTransaction& run);
     int UnpackEntry(CFile* pArchive, int nIndex, const CString& strDestFolder);
     int CopyPayload(CFile* pArchive, const SfxEntry& entry, const CString& tempPath);
@@ -131,8 +136,10 @@ private:
     bool m_bRelativeFolderAllowed = false;
     SfxPulseFn m_pfnPulse = nullptr;
     void* m_pPulseContext = nullptr;
-    // The running ExtractAll's record of changes, or null.
+    // The running ExtractAll's transaction and its record of changes, or null.
+    CSfxTransaction* m_pRun = nullptr;
     CSfxUndo* m_pUndo = nullptr;
+    bool m_bKeepInstallRecord = false;
     int64_t m_nArchiveEnd = 0;
     int64_t m_nDirectoryStart = 0;
     uint32_t m_nTableOffset = 0;

@@ -228,3 +228,13 @@ bool SfxNamesNameTheSameFile(const CString& a, const CString& b)
 {
     return SfxWindowsPathKey(a.str()) == SfxWindowsPathKey(b.str());
 }
+
+std::string SfxParentFolder(const CString& path)
+{
+    const char* text = path;
+    int last = -1;
+    for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
+        if (text[i] == '\\' && AfxCharLength(text + i) == 1 && text[i + 1] != '\0')
+            last = i;
+    return last < 0 ? std::string() : path.Left(last == 0 || text[last - 1] == ':' ? last + 1 : last).str();
+}

@@ -61,3 +61,8 @@ std::string SfxWindowsPathKey(const std::string& gbk);
 
 // True when the two relative paths open the same file on Windows.
 bool SfxNamesNameTheSameFile(const CString& a, const CString& b);
+
+// The folder that holds path: everything before its last separator, read
+// by characters (a double-byte character may end in the separator's byte);
+// a root keeps its separator ("C:\\", "\\"). Empty when there is none.
+std::string SfxParentFolder(const CString& path);

@@ -2,12 +2,14 @@
 // wall time of CSfxArchive::ExtractAll (best of the runs) and MB/s of
 // unpacked data. Builds for both targets, so that the win32 build can be
 // timed under Wine beside lzari_run's decode of the same streams.
-//   extract_run SETUP DEST [repeat]
+//   extract_run SETUP DEST [repeat] [record]
+// (record: keeps the installation's record, as the installer does)
 // Each run unpacks into a new folder DEST<n>, with the shared state fresh as
 // at the installer's start; the folders are left for the caller to check.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,10 +43,11 @@ CString AbsoluteFolder(const char* path)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: extract_run SETUP DEST [repeat]\n");
+        std::fprintf(stderr, "usage: extract_run SETUP DEST [repeat] [record]\n");
         return 2;
     }
     const int repeat = argc > 3 ? std::atoi(argv[3]) : 1;
+    const bool record = argc > 4 && std::string(argv[4]) == "record";
     double best = 1e30;
     long long plainBytes = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -58,6 +61,7 @@ int main(int argc, char** argv)
         app.m_pMainDlg = &run;
         CSfxArchive archive;
         archive.SetArchivePath(argv[1]);
+        archive.SetKeepInstallRecord(record);
         const int result = archive.ExtractAll(AbsoluteFolder(dest), nullptr, nullptr);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != SFX_OK) {

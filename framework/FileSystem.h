@@ -53,6 +53,8 @@ bool FsFlushFolder(const char* folder);
 void FsStartFlushFile(const char* path);
 // True when the name is a folder (a link to a folder counts).
 bool FsIsFolder(const char* path);
+// True when the name is a folder that holds nothing.
+bool FsIsEmptyFolder(const char* path);
 // True when the folder path is absolute as this host spells paths: on
 // Windows a drive letter, a colon and a backslash, or \\server\share\; on
 // POSIX hosts a leading backslash (the root).

@@ -1,4 +1,5 @@
 // The engine's file-system calls on POSIX hosts, through HostPath.h.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -264,6 +265,18 @@ bool FsIsFolder(const char* path)
 {
     struct stat st;
     return ::stat(HostPathFromAnsi(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FsIsEmptyFolder(const char* path)
+{
+    DIR* dir = ::opendir(HostPathFromAnsi(path).c_str());
+    if (!dir)
+        return false;
+    bool empty = true;
+    for (const dirent* entry; empty && (entry = ::readdir(dir)) != nullptr;)
+        empty = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+    ::closedir(dir);
+    return empty;
 }
 
 bool FsIsAbsoluteFolder(const char* folder) { return folder[0] == '\\'; }

@@ -206,6 +206,24 @@ const char* NextSeparator(const char* s)
 
 }  // namespace
 
+bool FsIsEmptyFolder(const char* path)
+{
+    std::wstring pattern = AfxToWide(path);
+    if (!pattern.empty() && pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool empty = true;
+    do
+        empty = std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0;
+    while (empty && FindNextFileW(find, &data));
+    FindClose(find);
+    return empty;
+}
+
 bool FsIsAbsoluteFolder(const char* folder)
 {
     const unsigned char first = static_cast<unsigned char>(folder[0]);

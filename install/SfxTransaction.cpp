@@ -5,6 +5,7 @@
 
 #include "app/SfxLog.h"
 #include "archive/SfxDigest.h"
+#include "archive/SfxLayout.h"
 #include "framework/FileSystem.h"
 
 CSfxTransaction::CSfxTransaction(const CString& folder, const SfxDirectory& directory, CFile& archive, const bool* writes)
@@ -17,6 +18,7 @@ void CSfxTransaction::SweepLeftovers()
     std::vector<CString> names;
     for (int i = 0; i < m_directory.count; ++i)
         names.push_back(CSfxUndo::FinalPath(m_directory.Entry(i).GetName()));
+    names.push_back(SFX_RECORD_NAME);
     if (const int swept = CSfxUndo::SweepLeftovers(m_folder, names))
         SfxLog("swept %d files an earlier run left beside the files it names", swept);
 }
@@ -76,5 +78,78 @@ bool CSfxTransaction::RecordEveryChange(CString* pError)
             return false;
         }
     }
+    // The installation's record is one more file of the run.
+    const CString record = CSfxInstallRecord::PathIn(m_folder);
+    if (m_bKeepRecord && !m_undo.WillWriteFile(record + SFX_NAME_SUFFIX, FileExists(record))) {
+        *pError = CSfxUndo::JournalPath(m_folder) + ": cannot record the change";
+        return false;
+    }
     return m_undo.MakeDurable(pError);
+}
+
+void CSfxTransaction::KeepRecord()
+{
+    m_bKeepRecord = true;
+    // A folder that held nothing is the installation's own, as one it makes:
+    // its removal takes the folder too once it is empty again. (An empty
+    // folder is also what a first installation cut by a power cut leaves.)
+    m_bFolderFoundEmpty = !FileExists(m_folder.Left(m_folder.GetLength() - 1)) || FsIsEmptyFolder(m_folder);
+}
+
+void CSfxTransaction::Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData)
+{
+    if (m_bKeepRecord)
+        m_installed.push_back({CSfxUndo::FinalPath(tempPath).Mid(m_folder.GetLength()), size, digest, userData});
+}
+
+bool CSfxTransaction::Commit(CString* pError) { return (!m_bKeepRecord || WriteRecord(pError)) && m_undo.Commit(pError); }
+
+bool CSfxTransaction::WriteRecord(CString* pError)
+{
+    // What earlier installations wrote stays named: a file an earlier
+    // version installed and this one no longer ships is still theirs.
+    CSfxInstallRecord record;
+    CString readError;
+    const CString finalPath = CSfxInstallRecord::PathIn(m_folder);
+    if (FileExists(finalPath) && !record.Read(m_folder, &readError))
+        SfxLog("the earlier record cannot be read (%s); a new one is written", readError.GetString());
+    if (m_bFolderFoundEmpty || m_undo.MadeTheFolder())
+        record.AddFolder(CString());
+    for (const CString& folder : m_undo.MadeFolders())
+        record.AddFolder(folder.Mid(m_folder.GetLength()));
+    for (const SfxRecordedFile& file : m_installed)
+        record.AddFile(file);
+    const std::string bytes = record.Serialize();
+
+    // Written beside, then moved in as every installed file is, under the
+    // record of change planned for it.
+    const CString tempPath = finalPath + SFX_NAME_SUFFIX;
+    const CString newPath = CSfxUndo::NewPath(finalPath);
+    if (FsIsSpecialFile(newPath))
+        FsDeleteFile(newPath);
+    CFile file;
+    CFileException openError;
+    if (!file.Open(newPath, CFile::modeCreate | CFile::modeWrite, &openError)) {
+        *pError = openError.GetErrorText();
+        return false;
+    }
+    try {
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Close();
+    } catch (const CFileException& e) {
+        *pError = e.GetErrorText();
+        file.Abort();
+        FsDeleteFile(newPath);
+        return false;
+    }
+    const bool replacing = FileExists(finalPath);
+    if ((replacing && !FsMoveFile(finalPath, CSfxUndo::BackupPath(finalPath))) || !FsMoveFile(newPath, finalPath)) {
+        *pError = finalPath + ": cannot move the record in";
+        FsDeleteFile(newPath);
+        return false;
+    }
+    m_undo.Written(tempPath);
+    SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.Files().size()),
+           static_cast<int>(record.Folders().size()), finalPath.GetString());
+    return true;
 }

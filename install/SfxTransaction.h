@@ -14,6 +14,7 @@
 #include "archive/SfxResult.h"
 #include "framework/File.h"
 #include "framework/String.h"
+#include "install/SfxInstallRecord.h"
 #include "install/SfxRunChecks.h"
 #include "install/SfxUndo.h"
 
@@ -44,14 +45,23 @@ public:
     // The record the walk asks before each change.
     CSfxUndo& Undo() { return m_undo; }
 
-    // The run is whole; false when its flushes fail (then roll back).
-    bool Commit(CString* pError) { return m_undo.Commit(pError); }
+    // Asks for the installation's record (SfxInstallRecord.h) to be written
+    // with the run; before RecordEveryChange.
+    void KeepRecord();
+    // A file the walk put in place, for the record.
+    void Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData);
+
+    // The run is whole: the record written (when kept), then everything
+    // made durable and committed. False when that fails (then roll back).
+    bool Commit(CString* pError);
     // Puts the folder back; false, with the path, when something could not
     // be (the journal stays for the next run).
     bool Rollback(CString* pProblemPath) { return m_undo.Rollback(pProblemPath); }
     const std::vector<CString>& RemovedFolders() const { return m_undo.RemovedFolders(); }
 
 private:
+    bool WriteRecord(CString* pError);
+
 
     CString m_folder;
     SfxDirectory m_directory;
@@ -60,4 +70,7 @@ private:
     CSfxUndo m_undo;
     SfxRunReport m_report;
     int m_nDamagedEntry = -1;
+    bool m_bKeepRecord = false;
+    bool m_bFolderFoundEmpty = false;
+    std::vector<SfxRecordedFile> m_installed;
 };

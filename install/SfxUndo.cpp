@@ -31,18 +31,6 @@ bool RemoveIfThere(const CString& path)
     return !FileExists(path);
 }
 
-// The folder that holds path: everything before its last separator, read
-// by characters (a double-byte character may end in the separator's byte).
-std::string ParentFolder(const CString& path)
-{
-    const char* text = path;
-    int last = -1;
-    for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
-        if (text[i] == '\\' && AfxCharLength(text + i) == 1 && text[i + 1] != '\0')
-            last = i;
-    return last < 0 ? std::string() : path.Left(last == 0 || text[last - 1] == ':' ? last + 1 : last).str();
-}
-
 std::string RecordKey(char kind, const CString& path) { return kind + SfxWindowsPathKey(path.str()); }
 
 }  // namespace
@@ -142,16 +130,34 @@ bool CSfxUndo::HasWritten(const CString& tempPath) const
     return m_written.count(SfxWindowsPathKey(FinalPath(tempPath).str())) != 0;
 }
 
+std::vector<CString> CSfxUndo::MadeFolders() const
+{
+    std::vector<CString> folders;
+    for (const Step& step : m_steps)
+        if (step.kind == MADE_FOLDER)
+            folders.push_back(step.path);
+    return folders;
+}
+
+bool CSfxUndo::MadeTheFolder() const
+{
+    const std::string folder = SfxParentFolder(JournalPath(m_folder));
+    for (const Step& step : m_steps)
+        if (step.kind == MADE_ABOVE && step.path.str() == folder)
+            return true;
+    return false;
+}
+
 std::set<std::string> CSfxUndo::TouchedFolders() const
 {
     std::set<std::string> folders;
     for (const Step& step : m_steps) {
         const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : step.path;
-        const std::string parent = ParentFolder(path);
+        const std::string parent = SfxParentFolder(path);
         if (!parent.empty())
             folders.insert(parent);
     }
-    folders.insert(ParentFolder(JournalPath(m_folder)));  // the installation folder itself
+    folders.insert(SfxParentFolder(JournalPath(m_folder)));  // the installation folder itself
     return folders;
 }
 
@@ -393,7 +399,7 @@ int CSfxUndo::SweepLeftovers(const CString& folder, const std::vector<CString>& 
         // The name there is the newer file, or the earlier one never moved.
         if (FileExists(finalPath) ? RemoveIfThere(backupPath) : FsMoveFile(backupPath, finalPath)) {
             ++swept;
-            folders.insert(ParentFolder(finalPath));
+            folders.insert(SfxParentFolder(finalPath));
         }
     }
     for (const std::string& parent : folders)

@@ -75,6 +75,11 @@ public:
     // run, when something could not be put back; *pProblemPath names it.
     bool Rollback(CString* pProblemPath = nullptr);
 
+    // The folders this run made below the installation folder, and whether
+    // it made the installation folder itself (for the installation's record).
+    std::vector<CString> MadeFolders() const;
+    bool MadeTheFolder() const;
+
     // Folders the last Rollback removed, for the engine's folder cache.
     const std::vector<CString>& RemovedFolders() const { return m_removedFolders; }
 

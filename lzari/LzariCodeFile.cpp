@@ -7,15 +7,21 @@
 
 namespace {
 
-// The output file, with the caller's pulse after every block.
+// The output file, shown to the caller's observer and followed by its
+// pulse after every block.
 class CPulsedFileSink : public CLzariSink {
 public:
-    CPulsedFileSink(FILE* out, LzariPulseFn pfnPulse, void* pContext) : m_out(out), m_pfnPulse(pfnPulse), m_pContext(pContext) {}
+    CPulsedFileSink(FILE* out, LzariPulseFn pfnPulse, void* pContext, LzariOutputFn pfnOutput, void* pOutputContext)
+        : m_out(out), m_pfnPulse(pfnPulse), m_pContext(pContext), m_pfnOutput(pfnOutput), m_pOutputContext(pOutputContext)
+    {
+    }
     bool Write(const unsigned char* data, size_t size) override
     {
         if (std::fwrite(data, 1, size, m_out) != size)
             return false;
-        m_bCancelled = !m_pfnPulse(m_pContext);
+        if (m_pfnOutput)
+            m_pfnOutput(data, size, m_pOutputContext);
+        m_bCancelled = m_pfnPulse && !m_pfnPulse(m_pContext);
         return !m_bCancelled;
     }
     bool Cancelled() const { return m_bCancelled; }
@@ -24,12 +30,15 @@ private:
     FILE* m_out;
     LzariPulseFn m_pfnPulse;
     void* m_pContext;
+    LzariOutputFn m_pfnOutput;
+    void* m_pOutputContext;
     bool m_bCancelled = false;
 };
 
 }  // namespace
 
-int LzariCodeFile(CString inputPath, CString outputPath, bool encode, LzariPulseFn pfnPulse, void* pContext)
+int LzariCodeFile(CString inputPath, CString outputPath, bool encode, LzariPulseFn pfnPulse, void* pContext,
+                  LzariOutputFn pfnOutput, void* pOutputContext)
 {
     FILE* in = FsOpenStream(inputPath, "rb");
     if (!in)
@@ -43,8 +52,8 @@ int LzariCodeFile(CString inputPath, CString outputPath, bool encode, LzariPulse
     CLzariCodec codec;
     codec.m_pIn = in;
     codec.m_pOut = out;
-    CPulsedFileSink pulsed(out, pfnPulse, pContext);
-    if (pfnPulse && !encode)
+    CPulsedFileSink pulsed(out, pfnPulse, pContext, pfnOutput, pOutputContext);
+    if ((pfnPulse || pfnOutput) && !encode)
         codec.m_pSink = &pulsed;
     if (encode)
         codec.Encode();

@@ -1,5 +1,7 @@
 // File-to-file use of the codec: the extraction engine's one call into it.
 #pragma once
+#include <cstddef>
+
 #include "framework/String.h"
 
 // Results of LzariCodeFile.
@@ -19,10 +21,14 @@ enum {
 // false to stop the run.
 typedef bool (*LzariPulseFn)(void* pContext);
 
+// Sees each block of decoded output as it goes to the file (the engine
+// takes the installed content's digest from it, with no second read).
+typedef void (*LzariOutputFn)(const unsigned char* data, size_t size, void* pContext);
+
 // Packs (encode true) or unpacks inputPath into outputPath, which is created
 // or emptied. Paths are the program's text (code page 936, framework/Mbcs.h)
 // with backslashes. Neither file stays open.
 // On a failure the output file may hold a partial result; the caller
 // removes it.
 int LzariCodeFile(CString inputPath, CString outputPath, bool encode, LzariPulseFn pfnPulse = nullptr,
-                  void* pContext = nullptr);
+                  void* pContext = nullptr, LzariOutputFn pfnOutput = nullptr, void* pOutputContext = nullptr);

@@ -171,6 +171,7 @@ void CSfxDlg::OnStart()
     m_bExtracting = true;
     m_bCloseHeld = false;
     m_archive.SetPulse(&CSfxDlg::Pulse, this);
+    m_archive.SetKeepInstallRecord(true);  // what was installed, for its removal
     SfxLog("start pressed: installing into %s", m_strDestPath.GetString());
     const int result = m_archive.ExtractAll(m_strDestPath, &CSfxDlg::ProgressCallback, this);
     m_bExtracting = false;

@@ -55,6 +55,7 @@ protected:
     {
         m_root = m_ram.Path() + "\\disk";
         m_dest = m_root + "\\dest";
+        m_archive.SetKeepInstallRecord(true);  // the record of the installation is part of the run
         FsMakeFolder(m_root);
     }
 
@@ -82,7 +83,7 @@ protected:
         // must not remember folders from the state before.
         m_app.m_createdFolders.RemoveAll();
         m_run.m_bKeepDataMode = keep;
-        return Extract();
+        return m_lastResult = Extract();
     }
 
     std::string Tree() { return ReadImage(m_root).Describe("dest"); }
@@ -101,7 +102,7 @@ protected:
         if (Tree() != recovered)
             return "a second recovery changed the folder:\n" + Tree();
         if (Install(keep) != SFX_OK || Tree() != m_newTree)
-            return "the reinstallation afterwards failed: " + m_archive.GetLastErrorText().str() + "\n" + Tree();
+            return "the reinstallation afterwards failed: " + std::string(SfxResultText(m_lastResult)) + ": " + m_archive.GetLastErrorText().str() + "\n" + Tree();
         return std::string();
     }
 
@@ -171,6 +172,7 @@ protected:
                     verdict.distinct, verdict.bad);
     }
 
+    int m_lastResult = SFX_OK;
     TempDir m_ram;
     CString m_root;
     std::string m_oldTree, m_newTree;

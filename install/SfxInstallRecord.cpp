@@ -1,0 +1,182 @@
+#include "SfxInstallRecord.h"
+
+#include <cstdlib>
+
+#include "archive/SfxNameCheck.h"
+#include "framework/File.h"
+
+namespace {
+
+const char kTag[] = "SFXINSTALLED1\n";
+const char kHex[] = "0123456789abcdef";
+
+std::string Hex(const CSha256::Digest& digest)
+{
+    std::string text;
+    for (uint8_t byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
+bool FromHex(const std::string& text, CSha256::Digest* digest)
+{
+    if (text.size() != 64)
+        return false;
+    for (size_t i = 0; i < 32; ++i) {
+        int value = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            const char c = text[2 * i + k];
+            const int nibble = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (nibble < 0)
+                return false;
+            value = value * 16 + nibble;
+        }
+        (*digest)[i] = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
+// Reads fields separated by tabs from `at`; the last one is a path whose
+// length the field before it gives. Returns false on anything malformed.
+class CLineReader {
+public:
+    CLineReader(const std::string& bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+    bool Field(std::string* field)
+    {
+        const size_t tab = m_bytes.find('\t', m_at);
+        if (tab == std::string::npos || m_bytes.find('\n', m_at) < tab)
+            return false;
+        *field = m_bytes.substr(m_at, tab - m_at);
+        m_at = tab + 1;
+        return true;
+    }
+    bool Number(uint64_t* value)
+    {
+        std::string text;
+        if (!Field(&text) || text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *value = std::strtoull(text.c_str(), nullptr, 10);
+        return true;
+    }
+    bool PathToLineEnd(CString* path)
+    {
+        uint64_t length = 0;
+        if (!Number(&length) || length > 0xFFFF || m_at + length >= m_bytes.size() || m_bytes[m_at + length] != '\n')
+            return false;
+        *path = CString(m_bytes.data() + m_at, static_cast<int>(length));
+        m_at += length + 1;
+        return true;
+    }
+    size_t At() const { return m_at; }
+
+private:
+    const std::string& m_bytes;
+    size_t m_at;
+};
+
+}  // namespace
+
+void CSfxInstallRecord::AddFile(const SfxRecordedFile& file)
+{
+    const std::string key = SfxWindowsPathKey(file.path.str());
+    const auto found = m_fileIndex.find(key);
+    if (found != m_fileIndex.end()) {
+        m_files[found->second] = file;
+        return;
+    }
+    m_fileIndex[key] = m_files.size();
+    m_files.push_back(file);
+}
+
+void CSfxInstallRecord::AddFolder(const CString& path)
+{
+    const std::string key = SfxWindowsPathKey(path.str());
+    if (m_folderIndex.count(key))
+        return;
+    m_folderIndex[key] = m_folders.size();
+    m_folders.push_back(path);
+}
+
+std::vector<SfxRecordedFile> CSfxInstallRecord::Files() const { return m_files; }
+
+std::vector<CString> CSfxInstallRecord::Folders() const { return m_folders; }
+
+std::string CSfxInstallRecord::Serialize() const
+{
+    std::string text = kTag;
+    for (const SfxRecordedFile& file : m_files)
+        text += "F\t" + std::to_string(file.size) + "\t" + Hex(file.digest) + "\t" + (file.userData ? "u" : "-") + "\t" +
+                std::to_string(file.path.GetLength()) + "\t" + file.path.str() + "\n";
+    for (const CString& folder : m_folders)
+        text += "D\t" + std::to_string(folder.GetLength()) + "\t" + folder.str() + "\n";
+    return text + "END\t" + Hex(CSha256::Of(text.data(), text.size())) + "\n";
+}
+
+bool CSfxInstallRecord::Parse(const std::string& bytes)
+{
+    *this = CSfxInstallRecord();
+    const size_t tagLength = sizeof(kTag) - 1;
+    if (bytes.compare(0, tagLength, kTag) != 0)
+        return false;
+    CSfxInstallRecord parsed;
+    for (size_t at = tagLength; at < bytes.size();) {
+        CLineReader line(bytes, at);
+        std::string kind;
+        if (!line.Field(&kind))
+            return false;
+        if (kind == "END") {
+            std::string hex = bytes.substr(line.At());
+            CSha256::Digest digest;
+            if (hex.size() != 65 || hex.back() != '\n' || !FromHex(hex.substr(0, 64), &digest) ||
+                digest != CSha256::Of(bytes.data(), at))
+                return false;
+            *this = parsed;
+            return true;
+        }
+        if (kind == "F") {
+            SfxRecordedFile file;
+            std::string hex, user;
+            if (!line.Number(&file.size) || !line.Field(&hex) || !FromHex(hex, &file.digest) || !line.Field(&user) ||
+                (user != "u" && user != "-") || !line.PathToLineEnd(&file.path))
+                return false;
+            file.userData = user == "u";
+            parsed.AddFile(file);
+        } else if (kind == "D") {
+            CString folder;
+            if (!line.PathToLineEnd(&folder))
+                return false;
+            parsed.AddFolder(folder);
+        } else {
+            return false;
+        }
+        at = line.At();
+    }
+    return false;  // no END line: cut short
+}
+
+bool CSfxInstallRecord::Read(const CString& folder, CString* pError)
+{
+    *this = CSfxInstallRecord();
+    CFile file;
+    CFileException error;
+    if (!file.Open(PathIn(folder), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        *pError = error.GetErrorText();
+        return false;
+    }
+    std::string bytes;
+    try {
+        char buffer[4096];
+        for (UINT n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+    } catch (const CFileException& e) {
+        *pError = e.GetErrorText();
+        return false;
+    }
+    if (!Parse(bytes)) {
+        *pError = PathIn(folder) + ": the record of the installation is damaged";
+        return false;
+    }
+    return true;
+}

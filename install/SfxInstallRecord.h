@@ -1,0 +1,64 @@
+// The record of an installation, kept in its folder as "sfxinstall.zjn":
+// every file the installer wrote there, with its size, its SHA-256 and
+// whether it holds the user's data, and every folder it made. Removal reads
+// this record and nothing else, so that it takes away only what was
+// installed, whatever else the user keeps in the folder.
+//
+// The transaction writes it as one more file of the run (SfxTransaction.h):
+// decoded beside, flushed before the commit record, and put back with the
+// rest when the run is undone. A reinstallation merges what it writes into
+// the earlier record, so that a file an earlier version installed and the
+// new one no longer ships is still named.
+//
+// On disk: a tag line, then one line per file or folder, then a line with
+// the SHA-256 of everything before it, so that a record cut short or
+// changed is found damaged, never half read:
+//   SFXINSTALLED1
+//   F <size> <sha256 hex> <u|-> <path length> <path>      (fields by tabs)
+//   D <path length> <path>                                ("" is the folder itself)
+//   END <sha256 hex>
+// Paths are relative to the installation folder, in the program's text.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/Sha256.h"
+#include "framework/String.h"
+
+constexpr char SFX_RECORD_NAME[] = "sfxinstall.zjn";
+
+struct SfxRecordedFile {
+    CString path;
+    uint64_t size = 0;
+    CSha256::Digest digest{};
+    bool userData = false;
+};
+
+class CSfxInstallRecord {
+public:
+    // Adds or replaces (as Windows compares names) a file, and adds a folder.
+    void AddFile(const SfxRecordedFile& file);
+    void AddFolder(const CString& path);
+    bool Empty() const { return m_files.empty() && m_folders.empty(); }
+
+    // In the order they were first added.
+    std::vector<SfxRecordedFile> Files() const;
+    std::vector<CString> Folders() const;
+
+    std::string Serialize() const;
+    // False, leaving the record empty, for anything but a whole record.
+    bool Parse(const std::string& bytes);
+
+    // Reads the record in the folder (ending in a backslash). False when it
+    // is missing, cannot be read or is damaged; *pError says which.
+    bool Read(const CString& folder, CString* pError);
+    static CString PathIn(const CString& folder) { return folder + SFX_RECORD_NAME; }
+
+private:
+    std::vector<SfxRecordedFile> m_files;
+    std::map<std::string, size_t> m_fileIndex;  // Windows' key of the path -> index
+    std::vector<CString> m_folders;
+    std::map<std::string, size_t> m_folderIndex;
+};
