@@ -5,6 +5,7 @@
 #include "app/KeepDataDlg.h"
 #include "app/Registry.h"
 #include "archive/SfxArchive.h"
+#include "archive/SfxVersion.h"
 #include "install/SfxUndo.h"
 #include "framework/File.h"
 #include "framework/FileSystem.h"
@@ -132,9 +133,31 @@ void CSfxApp::StartLog()
     } catch (const CFileException&) {
         // The size is for the record only.
     }
+    // The release's version, as sfxpack build wrote it, else the stub's own.
+    std::string version;
+    if (self.IsOpen()) {
+        struct OpenSelf {
+            CFile* file;
+            int64_t size;
+        } open{&self, size};
+        version = SfxReadVersion(
+            [](void* context, int64_t offset, void* buffer, int length) {
+                const OpenSelf& f = *static_cast<OpenSelf*>(context);
+                if (offset < 0 || length < 0 || offset > f.size - length)
+                    return false;
+                try {
+                    f.file->Seek(static_cast<LONG>(offset), CFile::begin);
+                    return f.file->Read(buffer, static_cast<UINT>(length)) == static_cast<UINT>(length);
+                } catch (const CFileException&) {
+                    return false;
+                }
+            },
+            &open, size);
+    }
+    m_strReleaseVersion = version.empty() ? CString(SFX_SETUP_VERSION) : CString(version.c_str());
     SYSTEMTIME now;
     ::GetLocalTime(&now);
-    SfxLog("Orvex setup %s, %s, %lld bytes, started %04u-%02u-%02u %02u:%02u:%02u", SFX_SETUP_VERSION,
+    SfxLog("Orvex setup %s, %s, %lld bytes, started %04u-%02u-%02u %02u:%02u:%02u", m_strReleaseVersion.GetString(),
            module.GetString(), static_cast<long long>(size), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
            now.wSecond);
     SfxLog("command line: %s", AfxFromWide(::GetCommandLineW()).GetString());

@@ -59,11 +59,15 @@ public:
     // /S: installs with no window at all and returns the exit code.
     int RunSilent();
 
+    // The release's version (sfxpack build --version), else the stub's own.
+    const CString& GetReleaseVersion() const { return m_strReleaseVersion; }
+
 private:
     void StartLog();
     bool AnotherSetupRuns();
 
     CSfxLog m_log;
+    CString m_strReleaseVersion;
     HANDLE m_hRunning = nullptr;  // held while this setup runs
     int m_nExitCode = 0;
 };

@@ -5,7 +5,14 @@
 // for the same sources. The engine reads it from the file, not from memory,
 // so nothing refers to it: `used` keeps it.
 #include "archive/SfxLayout.h"
+#include "archive/SfxVersion.h"
 
 extern const unsigned char g_sfxDigestSection[SFX_DIGEST_SECTION_LENGTH];
 __attribute__((section(SFX_DIGEST_SECTION_NAME), used))
 const unsigned char g_sfxDigestSection[SFX_DIGEST_SECTION_LENGTH] = {};
+
+// Likewise the release's version (archive/SfxVersion.h), filled by sfxpack
+// build --version.
+extern const unsigned char g_sfxVersionSection[SFX_VERSION_SECTION_LENGTH];
+__attribute__((section(SFX_VERSION_SECTION_NAME), used))
+const unsigned char g_sfxVersionSection[SFX_VERSION_SECTION_LENGTH] = {};

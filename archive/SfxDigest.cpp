@@ -1,5 +1,6 @@
 #include "SfxDigest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/SfxLayout.h"
@@ -125,44 +126,58 @@ int HashRange(CFile& file, int64_t offset, int64_t length, Pulse& pulse, CSha256
 
 }  // namespace
 
-void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, SfxDigestSection* section)
+SfxPeSection SfxFindPeSection(SfxReadAtFn read, void* context, int64_t fileLength, const char* name)
 {
-    *section = SfxDigestSection();
+    SfxPeSection found;
     uint32_t mz = 0, peOffset = 0, signature = 0, sections = 0, optionalSize = 0, magic = 0;
     if (!ReadLe(read, context, 0, 2, &mz) || mz != 0x5A4D || !ReadLe(read, context, 0x3C, 4, &peOffset))
-        return;
+        return found;
     const int64_t pe = peOffset;
     if (!ReadLe(read, context, pe, 4, &signature) || signature != 0x00004550 ||
         !ReadLe(read, context, pe + 6, 2, &sections) || !ReadLe(read, context, pe + 20, 2, &optionalSize))
-        return;
+        return found;
     const int64_t optional = pe + 4 + kCoffHeaderLength;
     if (ReadLe(read, context, optional, 2, &magic) && (magic == 0x10B || magic == 0x20B) &&
         optionalSize >= static_cast<uint32_t>(kChecksumInOptional + 4) && optional + kChecksumInOptional + 4 <= fileLength)
-        section->checksumAt = optional + kChecksumInOptional;
+        found.checksumAt = optional + kChecksumInOptional;
     if (sections == 0 || sections > static_cast<uint32_t>(kMaxSections))
-        return;
+        return found;
     unsigned char table[kMaxSections * kSectionHeaderLength];
     const int64_t tableAt = optional + optionalSize;
     const int tableLength = static_cast<int>(sections) * kSectionHeaderLength;
     if (!read(context, tableAt, table, tableLength))
-        return;
-    static const char kName[8] = SFX_DIGEST_SECTION_NAME;
+        return found;
+    char padded[8] = {};
+    std::memcpy(padded, name, std::min<size_t>(std::strlen(name), sizeof padded));
     for (uint32_t i = 0; i < sections; ++i) {
         const unsigned char* header = table + i * kSectionHeaderLength;
-        if (std::memcmp(header, kName, sizeof kName) != 0)
+        if (std::memcmp(header, padded, sizeof padded) != 0)
             continue;
-        const uint32_t rawSize = Le32(header + 16);
-        const int64_t rawAt = Le32(header + 20);
-        section->offset = rawAt;
-        section->state = SFX_DIGESTS_DAMAGED;
-        // Inside the file, behind the headers, and large enough.
-        unsigned char bytes[SFX_DIGEST_SECTION_LENGTH];
-        if (rawAt < tableAt + tableLength || rawSize < static_cast<uint32_t>(SFX_DIGEST_SECTION_LENGTH) ||
-            !read(context, rawAt, bytes, SFX_DIGEST_SECTION_LENGTH))
-            return;
-        ParseSection(bytes, section);
-        return;
+        found.named = true;
+        found.rawSize = Le32(header + 16);
+        found.rawAt = Le32(header + 20);
+        // Behind the headers (the reads that follow are bounded by the file).
+        found.inFile = found.rawAt >= tableAt + tableLength;
+        return found;
     }
+    return found;
+}
+
+void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, SfxDigestSection* section)
+{
+    *section = SfxDigestSection();
+    const SfxPeSection found = SfxFindPeSection(read, context, fileLength, SFX_DIGEST_SECTION_NAME);
+    section->checksumAt = found.checksumAt;
+    if (!found.named)
+        return;
+    section->offset = found.rawAt;
+    section->state = SFX_DIGESTS_DAMAGED;
+    // Large enough, and read whole.
+    unsigned char bytes[SFX_DIGEST_SECTION_LENGTH];
+    if (!found.inFile || found.rawSize < static_cast<uint32_t>(SFX_DIGEST_SECTION_LENGTH) ||
+        !read(context, found.rawAt, bytes, SFX_DIGEST_SECTION_LENGTH))
+        return;
+    ParseSection(bytes, section);
 }
 
 int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,

@@ -38,6 +38,19 @@ struct SfxDigestSection {
 // and a file that is no PE image has no section.
 void SfxReadDigestSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLength, SfxDigestSection* pSection);
 
+// A section of the PE image found by its name (up to 8 bytes) in the
+// section table, and where the optional header's CheckSum lies (-1: none).
+// Every read is bounded by pfnRead; inFile says the section's bytes begin
+// behind the headers.
+struct SfxPeSection {
+    bool named = false;
+    bool inFile = false;
+    int64_t rawAt = -1;
+    uint32_t rawSize = 0;
+    int64_t checksumAt = -1;
+};
+SfxPeSection SfxFindPeSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLength, const char* name);
+
 // Checks the setup's digests, when it carries them, against the directory
 // read from `file` (CSfxArchive::GetDirectory): first the directory digest, then
 // the packed bytes of each entry i for which check[i] is true (every entry

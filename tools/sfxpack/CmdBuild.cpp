@@ -16,6 +16,7 @@
 #include "archive/SfxDigest.h"
 #include "archive/SfxLayout.h"
 #include "archive/SfxSignature.h"
+#include "archive/SfxVersion.h"
 
 
 namespace fs = std::filesystem;
@@ -55,7 +56,7 @@ int RunBuild(const std::vector<std::string>& argv)
     if (WantsHelp(argv))
         return ShowHelp("build");
     Args args;
-    if (!ParseArgs(argv, {"--quiet", "-q"}, {"--stub", "--from", "-o", "-j", "--max-path-folder"}, &args))
+    if (!ParseArgs(argv, {"--quiet", "-q"}, {"--stub", "--from", "-o", "-j", "--max-path-folder", "--version"}, &args))
         return EXIT_USAGE;
     if (!args.words.empty() || !args.Has("--stub") || !args.Has("--from") || !args.Has("-o")) {
         Error(UsageLine("build"));
@@ -69,6 +70,11 @@ int RunBuild(const std::vector<std::string>& argv)
     InstallFolder longestFolder = LongestProposedFolder();
     if (args.Has("--max-path-folder") && !InstallFolderFromUtf8(args.Value("--max-path-folder"), &longestFolder)) {
         Error("--max-path-folder: the folder cannot be written in GBK (code page 936)");
+        return EXIT_USAGE;
+    }
+    const std::string version = args.Has("--version") ? args.Value("--version") : std::string();
+    if (args.Has("--version") && !SfxIsValidVersion(version)) {
+        Error("--version takes 1 to 52 characters of 0-9, A-Z, a-z, '.', '+', '-' and '_'");
         return EXIT_USAGE;
     }
     const bool quiet = args.Has("--quiet") || args.Has("-q");
@@ -96,6 +102,10 @@ int RunBuild(const std::vector<std::string>& argv)
         problems.push_back({Printable(stubPath), "the stub carries digests: it is a built setup; build with the stub itself"});
     else if (stubDigests == SFX_DIGESTS_DAMAGED)
         problems.push_back({Printable(stubPath), "the stub's digest section is not empty; build with the stub as linked"});
+    // The release's version goes into the stub's own section; without
+    // --version the section stays as linked, and so do the setup's bytes.
+    else if (!version.empty() && !SfxWriteVersion(&stub, version))
+        problems.push_back({Printable(stubPath), "the stub has no version section; --version needs the installer's own stub"});
     const std::vector<PlannedEntry> entries = CollectEntries(from, &problems);
     CheckEntries(from, entries, &problems);
     if (IsInside(outPath, from))

@@ -64,7 +64,8 @@ const char kExamples[] =
     "        sfxpack extract OrvexSetup.exe installed --keep-data\n";
 
 const HelpPage kPages[] = {
-    {"build", "sfxpack build --stub STUB --from DIR -o OUT [-j N] [--quiet] [--max-path-folder FOLDER]",
+    {"build", "sfxpack build --stub STUB --from DIR -o OUT [-j N] [--quiet] [--max-path-folder FOLDER]\n"
+              "                 [--version VERSION]",
      "DESCRIPTION\n"
      "    Appends the archive of every file below DIR to a copy of STUB and writes\n"
      "    it to OUT. Each file is stored under its path relative to DIR, with\n"
@@ -104,6 +105,11 @@ const HelpPage kPages[] = {
      "    --max-path-folder FOLDER\n"
      "                   check the path lengths against FOLDER instead of the\n"
      "                   folder the installer proposes\n"
+     "    --version VERSION\n"
+     "                   the release's version (1 to 52 of 0-9 A-Z a-z . + - _),\n"
+     "                   written into the stub's version section; the installer\n"
+     "                   names it in its log and its registration; without it\n"
+     "                   the setup names the stub's own version\n"
      "\n"
      "OUTPUT\n"
      "    On a terminal, a progress line on stderr (entries, bytes, time left).\n"
@@ -116,7 +122,9 @@ const HelpPage kPages[] = {
      "    and stored name, then the totals, then \"signed, certificate table N\n"
      "    bytes\" or \"not signed\". A signed setup is read in front of its\n"
      "    certificate table, as the installer reads it.\n"
-     "    A line before that says whether it carries digests (JSON: \"digests\").\n"
+     "    A line before that says whether it carries digests (JSON: \"digests\"),\n"
+     "    and one before it the release's version, or that none was set (JSON:\n"
+     "    \"version\", null when none was set).\n"
      "\n"
      "OPTIONS\n"
      "    --json    one JSON object instead of the table:\n"

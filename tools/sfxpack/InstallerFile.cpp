@@ -8,6 +8,7 @@
 #include "HostText.h"
 #include "Tool.h"
 #include "archive/SfxArchive.h"
+#include "archive/SfxVersion.h"
 #include "framework/FileSystem.h"
 #include "lzari/LzariCodec.h"
 
@@ -55,6 +56,7 @@ bool InstallerFile::Open(const fs::path& setup, std::string* error)
     m_digests = std::make_unique<SfxDigestSection>();
     const int64_t length = host::Seek(m_file, 0) && std::fseek(m_file, 0, SEEK_END) == 0 ? host::Tell(m_file) : -1;
     SfxReadDigestSection(&ReadStreamAt, m_file, length, m_digests.get());
+    m_version = SfxReadVersion(&ReadStreamAt, m_file, length);
     m_entries.clear();
     m_tableOffset = archive->GetCertificateTableOffset();
     m_tableSize = archive->GetCertificateTableSize();

@@ -73,6 +73,8 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     // The digest section of the image, as read when opened (SfxDigest.h).
     const SfxDigestSection& Digests() const { return *m_digests; }
+    // The release's version the image carries (SfxVersion.h); empty: none set.
+    const std::string& Version() const { return m_version; }
 
     // The installer's own digest check over the whole setup: SFX_OK (no
     // digests, or all match), SFX_ERR_DAMAGED naming the entry (-1: the
@@ -89,6 +91,7 @@ private:
     EngineSetupPath m_setupPath;  // the engine's name of the file, open as long as this
     std::unique_ptr<CSfxArchive> m_archive;
     std::unique_ptr<SfxDigestSection> m_digests;
+    std::string m_version;
     FILE* m_file = nullptr;
     std::vector<ListedEntry> m_entries;
     uint32_t m_imageEnd = 0;

@@ -10,6 +10,7 @@
 
 #include "InstallerProcess.h"
 #include "archive/SfxArchiveWriter.h"
+#include "archive/SfxVersion.h"
 #include "support/ArchiveFixtures.h"
 #include "support/CodePageText.h"
 #include "support/HeldOpen.h"
@@ -121,6 +122,13 @@ TEST_F(SilentTest, InstallsIntoTheGivenFolderWithoutAWindowAndRecordsEveryStep)
         EXPECT_NE(std::string::npos, log.find(line)) << line << " missing from:\n" << log;
     // UTF-8, whatever the system's code page.
     EXPECT_NE(std::string::npos, log.find(Utf8("data\\深圳\\a.txt"))) << log;
+
+    // The release's version that sfxpack build writes names the setup.
+    std::string stub = ReadBinaryFile(WindowsPathOfUnixPath(SFX_STUB_EXE).c_str());
+    ASSERT_TRUE(SfxWriteVersion(&stub, "3.2.1-beta"));
+    WriteBinaryFile(m_setup, SfxBuildImage(stub, PackFiles(m_files)));
+    EXPECT_EQ(0, Run("/S \"/LOG=" + std::string(m_log) + "\" /D=" + dest.GetString()));
+    EXPECT_NE(std::string::npos, Log().find("Orvex setup 3.2.1-beta, ")) << Log();
 
     // /RUN starts the client in its folder once the installation is done; a
     // log that cannot be written changes nothing.
