@@ -57,6 +57,7 @@ BOOL CSfxApp::InitInstance()
     Enable3dControls();
 
     m_commandLine = SfxParseCommandLine(AfxGetCommandLineArguments());
+    m_bUninstaller = IsUninstaller();
     StartLog();
     AddProtectedFiles();
 
@@ -68,6 +69,10 @@ BOOL CSfxApp::InitInstance()
             ::MessageBoxW(nullptr, AfxToWide(text).c_str(), AfxToWide(kAppCaption).c_str(), MB_OK | MB_ICONWARNING);
         }
         m_nExitCode = SFX_EXIT_USAGE;
+        return FALSE;
+    }
+    if (m_bUninstaller) {
+        m_nExitCode = RunUninstall();
         return FALSE;
     }
     if (m_commandLine.silent) {
@@ -119,7 +124,7 @@ void CSfxApp::StartLog()
         const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
         if (n == 0 || n > MAX_PATH)
             return;
-        path = AfxFromWide(temp, static_cast<int>(n)) + SFX_LOG_NAME;
+        path = AfxFromWide(temp, static_cast<int>(n)) + (m_bUninstaller ? "OrvexUninstall.log" : SFX_LOG_NAME);
     }
     if (!m_log.Open(path))
         return;

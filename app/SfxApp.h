@@ -59,6 +59,14 @@ public:
     // /S: installs with no window at all and returns the exit code.
     int RunSilent();
 
+    // The uninstaller (SfxUninstall.cpp): the program's own file carries the
+    // uninstaller's mark; the run in the copy that removes, or the one that
+    // starts that copy and returns its exit code.
+    static bool IsUninstaller();
+    int RunUninstall();
+    int RunUninstallCopy();
+    int RemoveInstallation(const CString& uninstallerPath);
+
     // The release's version (sfxpack build --version), else the stub's own.
     const CString& GetReleaseVersion() const { return m_strReleaseVersion; }
 
@@ -68,6 +76,7 @@ private:
 
     CSfxLog m_log;
     CString m_strReleaseVersion;
+    bool m_bUninstaller = false;
     HANDLE m_hRunning = nullptr;  // held while this setup runs
     int m_nExitCode = 0;
 };

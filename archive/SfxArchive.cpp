@@ -1,5 +1,6 @@
 #include "SfxArchive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -539,8 +540,13 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
            strDestFolder.GetString(), state->m_bKeepDataMode ? "kept" : "not kept");
 
     CSfxTransaction run(strDestFolder, GetDirectory(), archive, writes);
-    if (m_bKeepInstallRecord)
-        run.KeepRecord();
+    if (m_bKeepInstallRecord) {
+        // The program image ends where the first payload begins.
+        int64_t imageLength = m_nDirectoryStart;
+        for (int i = 0; i < m_nEntryCount; ++i)
+            imageLength = std::min<int64_t>(imageLength, m_entries[i].m_nOffset);
+        run.KeepRecord(archivePath, imageLength);
+    }
     run.SweepLeftovers();
     const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)

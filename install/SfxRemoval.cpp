@@ -8,6 +8,7 @@
 #include "archive/SfxNameCheck.h"
 #include "archive/SfxResult.h"
 #include "framework/FileSystem.h"
+#include "install/SfxUninstaller.h"
 
 CSfxRemoval::CSfxRemoval(const CString& folder, const std::vector<CString>& userDataNames, bool removeUserData)
     : m_folder(folder), m_userDataNames(userDataNames), m_bRemoveUserData(removeUserData)
@@ -87,6 +88,17 @@ int CSfxRemoval::Remove(void (*progress)(int done, int total, void* context), vo
     if (!m_notRemoved.empty()) {
         m_problemPath = m_notRemoved.front();
         return SFX_ERR_FILE_IO;
+    }
+    const CString uninstaller = m_folder + SFX_UNINSTALLER_NAME;
+    if (FileExists(uninstaller) && !FsIsFolder(uninstaller)) {
+        FsClearAttributes(uninstaller);
+        if (!FsDeleteFile(uninstaller) &&
+            !(!m_uninstallerAside.IsEmpty() && (FsDeleteFile(m_uninstallerAside), FsMoveFile(uninstaller, m_uninstallerAside)))) {
+            m_notRemoved.push_back(uninstaller);
+            m_problemPath = uninstaller;
+            return SFX_ERR_FILE_IO;
+        }
+        SfxLog("removed %s", uninstaller.GetString());
     }
     // What went is durable before the record that names it goes.
     for (const std::string& folder : touched)

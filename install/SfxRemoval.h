@@ -26,12 +26,18 @@ public:
     // damaged; SFX_ERR_IN_USE with ProblemPath() naming the file.
     int Check();
 
+    // Windows keeps a running program's file from being deleted, but lets it
+    // be renamed within its volume: the uninstaller that waits for its copy
+    // is moved here when it cannot be deleted (a folder outside the
+    // installation, on its volume where possible).
+    void SetAsideRunningUninstaller(const CString& path) { m_uninstallerAside = path; }
+
     // The installed files that will go, as paths relative to the folder.
     const std::vector<CString>& FilesToRemove() const { return m_toRemove; }
 
     // Removes them, then the folders the record names that are empty, then
-    // the record and, when it was made by the installation and is empty,
-    // the folder itself. progress (may be null) is called after each file.
+    // the uninstaller, the record and, when it was made by the installation
+    // and is empty, the folder itself. progress (may be null) is called after each file.
     // SFX_OK when all is gone that was to go; SFX_ERR_FILE_IO when some
     // files could not be removed (NotRemoved() names them; the record stays).
     int Remove(void (*progress)(int done, int total, void* context), void* context);
@@ -51,4 +57,5 @@ private:
     std::vector<CString> m_notRemoved;
     CString m_problemPath;
     CString m_errorText;
+    CString m_uninstallerAside;
 };

@@ -7,6 +7,7 @@
 #include "archive/SfxDigest.h"
 #include "archive/SfxLayout.h"
 #include "framework/FileSystem.h"
+#include "install/SfxUninstaller.h"
 
 CSfxTransaction::CSfxTransaction(const CString& folder, const SfxDirectory& directory, CFile& archive, const bool* writes)
     : m_folder(folder), m_directory(directory), m_archive(archive), m_writes(writes), m_undo(folder)
@@ -19,6 +20,7 @@ void CSfxTransaction::SweepLeftovers()
     for (int i = 0; i < m_directory.count; ++i)
         names.push_back(CSfxUndo::FinalPath(m_directory.Entry(i).GetName()));
     names.push_back(SFX_RECORD_NAME);
+    names.push_back(SFX_UNINSTALLER_NAME);
     if (const int swept = CSfxUndo::SweepLeftovers(m_folder, names))
         SfxLog("swept %d files an earlier run left beside the files it names", swept);
 }
@@ -78,18 +80,20 @@ bool CSfxTransaction::RecordEveryChange(CString* pError)
             return false;
         }
     }
-    // The installation's record is one more file of the run.
-    const CString record = CSfxInstallRecord::PathIn(m_folder);
-    if (m_bKeepRecord && !m_undo.WillWriteFile(record + SFX_NAME_SUFFIX, FileExists(record))) {
-        *pError = CSfxUndo::JournalPath(m_folder) + ": cannot record the change";
-        return false;
-    }
+    // The installation's record and its uninstaller are two more files of the run.
+    for (const CString& path : {CSfxInstallRecord::PathIn(m_folder), m_folder + SFX_UNINSTALLER_NAME})
+        if (m_bKeepRecord && !m_undo.WillWriteFile(path + SFX_NAME_SUFFIX, FileExists(path))) {
+            *pError = CSfxUndo::JournalPath(m_folder) + ": cannot record the change";
+            return false;
+        }
     return m_undo.MakeDurable(pError);
 }
 
-void CSfxTransaction::KeepRecord()
+void CSfxTransaction::KeepRecord(const CString& setupPath, int64_t imageLength)
 {
     m_bKeepRecord = true;
+    m_setupPath = setupPath;
+    m_nImageLength = imageLength;
     // A folder that held nothing is the installation's own, as one it makes:
     // its removal takes the folder too once it is empty again. (An empty
     // folder is also what a first installation cut by a power cut leaves.)
@@ -102,7 +106,10 @@ void CSfxTransaction::Installed(const CString& tempPath, uint64_t size, const CS
         m_installed.push_back({CSfxUndo::FinalPath(tempPath).Mid(m_folder.GetLength()), size, digest, userData});
 }
 
-bool CSfxTransaction::Commit(CString* pError) { return (!m_bKeepRecord || WriteRecord(pError)) && m_undo.Commit(pError); }
+bool CSfxTransaction::Commit(CString* pError)
+{
+    return (!m_bKeepRecord || (WriteUninstaller(pError) && WriteRecord(pError))) && m_undo.Commit(pError);
+}
 
 bool CSfxTransaction::WriteRecord(CString* pError)
 {
@@ -119,11 +126,24 @@ bool CSfxTransaction::WriteRecord(CString* pError)
         record.AddFolder(folder.Mid(m_folder.GetLength()));
     for (const SfxRecordedFile& file : m_installed)
         record.AddFile(file);
-    const std::string bytes = record.Serialize();
+    if (!PutInPlace(finalPath, record.Serialize(), pError))
+        return false;
+    SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.Files().size()),
+           static_cast<int>(record.Folders().size()), finalPath.GetString());
+    return true;
+}
 
+bool CSfxTransaction::WriteUninstaller(CString* pError)
+{
+    std::string bytes;
+    return SfxMakeUninstaller(m_setupPath, m_nImageLength, &bytes, pError) &&
+           PutInPlace(m_folder + SFX_UNINSTALLER_NAME, bytes, pError);
+}
+
+bool CSfxTransaction::PutInPlace(const CString& finalPath, const std::string& bytes, CString* pError)
+{
     // Written beside, then moved in as every installed file is, under the
     // record of change planned for it.
-    const CString tempPath = finalPath + SFX_NAME_SUFFIX;
     const CString newPath = CSfxUndo::NewPath(finalPath);
     if (FsIsSpecialFile(newPath))
         FsDeleteFile(newPath);
@@ -143,13 +163,13 @@ bool CSfxTransaction::WriteRecord(CString* pError)
         return false;
     }
     const bool replacing = FileExists(finalPath);
+    if (replacing)
+        FsClearAttributes(finalPath);
     if ((replacing && !FsMoveFile(finalPath, CSfxUndo::BackupPath(finalPath))) || !FsMoveFile(newPath, finalPath)) {
-        *pError = finalPath + ": cannot move the record in";
+        *pError = finalPath + ": cannot move it in";
         FsDeleteFile(newPath);
         return false;
     }
-    m_undo.Written(tempPath);
-    SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.Files().size()),
-           static_cast<int>(record.Folders().size()), finalPath.GetString());
+    m_undo.Written(finalPath + SFX_NAME_SUFFIX);
     return true;
 }

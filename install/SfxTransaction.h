@@ -8,6 +8,8 @@
 // This room reads the setup only through the directory's plain view and the
 // open file, and knows nothing of the engine that walks it.
 #pragma once
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "archive/SfxDirectory.h"
@@ -45,9 +47,10 @@ public:
     // The record the walk asks before each change.
     CSfxUndo& Undo() { return m_undo; }
 
-    // Asks for the installation's record (SfxInstallRecord.h) to be written
-    // with the run; before RecordEveryChange.
-    void KeepRecord();
+    // Asks for the installation's record (SfxInstallRecord.h) and its
+    // uninstaller (SfxUninstaller.h: the first imageLength bytes of the
+    // setup, its program image) to be written with the run; before the checks.
+    void KeepRecord(const CString& setupPath, int64_t imageLength);
     // A file the walk put in place, for the record.
     void Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData);
 
@@ -61,6 +64,8 @@ public:
 
 private:
     bool WriteRecord(CString* pError);
+    bool WriteUninstaller(CString* pError);
+    bool PutInPlace(const CString& finalPath, const std::string& bytes, CString* pError);
 
 
     CString m_folder;
@@ -72,5 +77,7 @@ private:
     int m_nDamagedEntry = -1;
     bool m_bKeepRecord = false;
     bool m_bFolderFoundEmpty = false;
+    CString m_setupPath;
+    int64_t m_nImageLength = 0;
     std::vector<SfxRecordedFile> m_installed;
 };

@@ -50,6 +50,21 @@ void UpdateDesktopShortcut(CString folder)
     CreateShortcutFile(target, newLink);
 }
 
+void RemoveDesktopShortcut(CString folder)
+{
+    CString desktop;
+    if (!ReadRegistryString(HKEY_CURRENT_USER, kShellFoldersKey, kDesktopValue, &desktop))
+        return;
+    const CString target = folder + "\\" + kTargetName;
+    for (const char* name : {kNewLinkName, kOldLinkName}) {
+        const CString link = desktop + "\\" + name;
+        if (FileContainsText(link, target)) {
+            FsClearAttributes(link);
+            FsDeleteFile(link);
+        }
+    }
+}
+
 bool DesktopShortcutExists()
 {
     CString desktop;

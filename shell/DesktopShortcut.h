@@ -45,3 +45,7 @@ int CreateShortcutFile(const char* target, const char* linkPath);
 // like the new shortcut: the completion message may then say that the
 // shortcut is there. False as well when the desktop cannot be read.
 bool DesktopShortcutExists();
+
+// Removes the desktop shortcuts (either name) that point at Rendo.exe in
+// folder; one that points elsewhere is another installation's and stays.
+void RemoveDesktopShortcut(CString folder);

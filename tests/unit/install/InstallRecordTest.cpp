@@ -6,6 +6,7 @@
 #include "framework/FileSystem.h"
 #include "install/SfxInstallRecord.h"
 #include "install/SfxRemoval.h"
+#include "install/SfxUninstaller.h"
 #include "unit/archive/EngineFixture.h"
 
 namespace {
@@ -76,6 +77,11 @@ TEST_F(InstallRecordEngineTest, TheRecordNamesWhatEveryRunWroteAndAFailedRunLeav
     EXPECT_EQ(first.Files()[2].digest, CSha256::Of("client 1", 8));
     EXPECT_FALSE(first.Files()[2].userData);
     EXPECT_EQ(first.Folders(), (std::vector<CString>{"", "user", "plugins"}));
+    // Beside it the uninstaller: the setup's program image and its mark.
+    const CString uninstaller = m_dest + "\\" + SFX_UNINSTALLER_NAME;
+    EXPECT_TRUE(SfxIsUninstaller(uninstaller));
+    EXPECT_EQ(ReadBinaryFile(uninstaller), std::string(4096, 'M') + SFX_UNINSTALL_MAGIC);
+    EXPECT_EQ(CSfxArchive().ReadDirectory(uninstaller), SFX_ERR_NO_MAGIC);
 
     // Version 2 no longer ships old.dll: it stays named, for its removal.
     WriteVersion({{"Rendo.exe", "client 2"}, {"skins\\blue.skn", "blue"}, {"user\\keep01.pst", "history"}});

@@ -69,9 +69,10 @@ protected:
         m_log = m_tmp.Path() + "\\setup.log";
     }
     // Runs the setup with these arguments to its end; no window may appear.
-    long Run(const std::string& arguments)
+    long Run(const std::string& arguments) { return RunProgram(m_setup, arguments); }
+    long RunProgram(const CString& program, const std::string& arguments)
     {
-        InstallerProcess setup(m_setup, nullptr, arguments.c_str());
+        InstallerProcess setup(program, nullptr, arguments.c_str());
         bool window = false;
         const bool ended = WaitUntil(
             [&] {
@@ -170,6 +171,47 @@ TEST_F(SilentTest, ARunningClientIsNamedAndNothingChangesUntilItQuits)
     EXPECT_EQ(3, Run("/S /LOG=" + std::string(m_log)));
     EXPECT_NE(std::string::npos, Log().find("another setup is running")) << Log();
     CloseHandle(running);
+}
+
+// The uninstaller the installation left in its folder, run as winget and
+// Intune run the registered quiet command: no window, and done when it
+// returns (its copy in the temporary folder did the work).
+TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
+{
+    const CString dest = m_tmp.Path() + "\\安装 通讯";
+    const CString uninstaller = dest + "\\OrvexUninstall.exe";
+    const std::string log = " \"/LOG=" + std::string(m_log) + "\"";
+    ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
+    ASSERT_TRUE(Exists(uninstaller));
+    WriteBinaryFile(dest + "\\notes.txt", "the user's own");
+    WriteBinaryFile(dest + "\\user\\keep01.pst", "chat history");
+
+    // The client running: named, nothing removed.
+    {
+        HeldOpen client(dest + "\\Rendo.exe");
+        EXPECT_EQ(3, RunProgram(uninstaller, "/S" + log));
+        EXPECT_NE(std::string::npos, Log().find("in use: ")) << Log();
+        EXPECT_TRUE(Exists(dest + "\\data\\深圳\\a.txt"));
+    }
+    EXPECT_EQ(0, RunProgram(uninstaller, "/S" + log));
+    EXPECT_EQ(ListFilesBelow(dest), (std::vector<std::string>{"notes.txt", "user\\keep01.pst", "user\\keep02.pst"}))
+        << Log();
+    EXPECT_FALSE(Exists(m_desktop + "\\Orvex 高级通讯管理.lnk"));
+    EXPECT_NE(std::string::npos, Log().find("exit code 0")) << Log();
+
+    // Again with /DISCARD: the user's data goes too, the user's own file stays.
+    ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
+    EXPECT_EQ(0, RunProgram(uninstaller, "/S /DISCARD" + log));
+    EXPECT_EQ(ListFilesBelow(dest), std::vector<std::string>{"notes.txt"}) << Log();
+
+    // A damaged record: nothing removed, code 3.
+    ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
+    std::string record = ReadBinaryFile(dest + "\\sfxinstall.zjn");
+    record[record.size() / 2] ^= 1;
+    WriteBinaryFile(dest + "\\sfxinstall.zjn", record);
+    const std::vector<std::string> before = ListFilesBelow(dest);
+    EXPECT_EQ(3, RunProgram(uninstaller, "/S" + log));
+    EXPECT_EQ(ListFilesBelow(dest), before);
 }
 
 TEST_F(SilentTest, ADamagedSetupWritesNothing)
