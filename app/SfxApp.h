@@ -67,15 +67,11 @@ public:
     int RunUninstallCopy();
     int RemoveInstallation(const CString& uninstallerPath);
 
-    // The release's version (sfxpack build --version), else the stub's own.
-    const CString& GetReleaseVersion() const { return m_strReleaseVersion; }
-
 private:
     void StartLog();
     bool AnotherSetupRuns();
 
     CSfxLog m_log;
-    CString m_strReleaseVersion;
     bool m_bUninstaller = false;
     HANDLE m_hRunning = nullptr;  // held while this setup runs
     int m_nExitCode = 0;

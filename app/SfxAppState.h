@@ -34,6 +34,9 @@ public:
     CSfxLog* m_pLog = nullptr;
     // The switches the run was started with (none: the interactive setup).
     SfxCommandLine m_commandLine;
+    // The release's version (sfxpack build --version), else the stub's own;
+    // set at start-up, named in the log and in Apps & features.
+    CString m_strReleaseVersion;
 };
 
 // The application's shared state (the CSfxApp object in the installer).

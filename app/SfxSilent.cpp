@@ -7,6 +7,7 @@
 #include "app/SfxRunState.h"
 #include "archive/SfxArchive.h"
 #include "shell/DesktopShortcut.h"
+#include "shell/Registration.h"
 #include "ui/SfxDlg.h"
 
 int CSfxApp::RunSilent()
@@ -39,6 +40,9 @@ int CSfxApp::RunSilent()
 
     UpdateDesktopShortcut(folder);
     SfxLog("desktop shortcut: %s", DesktopShortcutExists() ? "there" : "could not be made");
+    SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(folder) ? "there" : "could not be made");
+    SfxLog("Apps & features entry: %s",
+           SfxRegisterInstallation(folder, m_strReleaseVersion) ? "written" : "could not be written");
     if (m_commandLine.run) {
         LaunchInstalledProgram(folder + SFX_CLIENT_EXE);
         SfxLog("started %s%s", folder.GetString(), SFX_CLIENT_EXE);

@@ -29,32 +29,21 @@
 #include "archive/SfxResult.h"
 #include "framework/FileSystem.h"
 #include "framework/WideText.h"
-#include "install/SfxRemoval.h"
 #include "install/SfxUninstaller.h"
-#include "shell/DesktopShortcut.h"
+#include "shell/UninstallRun.h"
+#include "ui/UninstallDlg.h"
 
 namespace {
 
 const wchar_t kOriginalVariable[] = L"SFX_UNINSTALL_OF";
 const char* const kUninstallCaption = "Orvex通讯管理系统卸载";
-const char* const kAskRemove = "确定要从计算机上删除 Orvex 通讯管理系统吗？\r\n\r\n安装文件夹：";
-const char* const kAskUserData = "同时删除聊天记录等用户数据吗？\r\n\r\n选“否”则保留这些数据，以后重新安装时可以继续使用。";
-const char* const kInUse = "Orvex 正在运行，请先退出 Orvex 程序，再按“重试”。\r\n\r\n";
-const char* const kDamaged = "找不到安装记录或安装记录已损坏，没有删除任何文件。";
 const char* const kAnotherSetup = "另一个安装程序正在运行，请等它结束后再卸载。";
-const char* const kPartly = "有些文件无法删除，请稍后再运行卸载程序：\r\n\r\n";
-const char* const kDone = "Orvex 通讯管理系统已从计算机上删除。";
 
 enum {
     EXIT_REMOVED = 0,
     EXIT_NOT_REMOVED = 3,
     EXIT_PARTLY_REMOVED = 4,
 };
-
-int Ask(const char* text, UINT buttons)
-{
-    return ::MessageBoxW(nullptr, AfxToWide(text).c_str(), AfxToWide(kUninstallCaption).c_str(), buttons);
-}
 
 CString TempFolder()
 {
@@ -121,59 +110,31 @@ int CSfxApp::RunUninstallCopy()
 
 int CSfxApp::RemoveInstallation(const CString& uninstallerPath)
 {
-    const bool windowed = !m_commandLine.silent;
     const CString folder = FolderOf(uninstallerPath);
     SfxLog("uninstalling %s%s", folder.GetString(), m_commandLine.discard ? "; the user's data too" : "");
     if (AnotherSetupRuns()) {
         SfxLog("another setup is running; nothing removed");
-        if (windowed)
-            Ask(kAnotherSetup, MB_OK | MB_ICONWARNING);
+        if (!m_commandLine.silent)
+            ::MessageBoxW(nullptr, AfxToWide(kAnotherSetup).c_str(), AfxToWide(kUninstallCaption).c_str(),
+                          MB_OK | MB_ICONWARNING);
         return EXIT_NOT_REMOVED;
     }
-    bool discard = m_commandLine.discard;
-    if (windowed) {
-        if (Ask((CString(kAskRemove) + folder).GetString(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-            SfxLog("the user chose not to uninstall");
-            return EXIT_NOT_REMOVED;
-        }
-        discard = discard || Ask(kAskUserData, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    }
-
     std::vector<CString> userData;
     for (int i = 0; i < m_protectedFiles.GetSize(); ++i)
         userData.push_back(m_protectedFiles.GetAt(i));
-    CSfxRemoval removal(folder + "\\", userData, discard);
     CString aside;
     aside.Format("%sOrvexUninstall-%lu.old", TempFolder().GetString(), ::GetCurrentProcessId());
-    removal.SetAsideRunningUninstaller(aside);
-    for (;;) {
-        const int checked = removal.Check();
-        if (checked == SFX_OK)
-            break;
-        if (checked == SFX_ERR_IN_USE) {
-            SfxLog("in use: %s; nothing removed", removal.ProblemPath().GetString());
-            if (windowed && Ask((CString(kInUse) + removal.ProblemPath()).GetString(), MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
-                continue;
-        } else {
-            SfxLog("%s; nothing removed", removal.ErrorText().GetString());
-            if (windowed)
-                Ask(kDamaged, MB_OK | MB_ICONERROR);
-        }
+
+    if (!m_commandLine.silent) {
+        CUninstallDlg dlg(folder, userData, m_commandLine.discard, aside);
+        dlg.DoModal();
+        return dlg.ExitCode();
+    }
+    CSfxUninstallRun run(folder, userData, m_commandLine.discard, aside);
+    if (run.Check() != SFX_OK)
         return EXIT_NOT_REMOVED;
-    }
-    const int removed = removal.Remove(nullptr, nullptr);
-    RemoveDesktopShortcut(folder);
-    if (removed != SFX_OK) {
-        CString names;
-        for (const CString& path : removal.NotRemoved())
-            names += path + "\r\n";
-        SfxLog("%d files could not be removed", static_cast<int>(removal.NotRemoved().size()));
-        if (windowed)
-            Ask((CString(kPartly) + names).GetString(), MB_OK | MB_ICONWARNING);
+    if (run.Remove(nullptr, nullptr) != SFX_OK)
         return EXIT_PARTLY_REMOVED;
-    }
     SfxLog("removed");
-    if (windowed)
-        Ask(kDone, MB_OK | MB_ICONINFORMATION);
     return EXIT_REMOVED;
 }

@@ -12,6 +12,7 @@
 #include "framework/win32/WinApp.h"
 #include "resource.h"
 #include "shell/DesktopShortcut.h"
+#include "shell/Registration.h"
 #include "ui/DialogColors.h"
 #include "ui/FolderPicker.h"
 
@@ -186,6 +187,11 @@ void CSfxDlg::OnStart()
         // Only a shortcut that is there is announced as made.
         const bool shortcut = DesktopShortcutExists();
         SfxLog("desktop shortcut: %s", shortcut ? "there" : "could not be made");
+        SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(m_strDestPath) ? "there" : "could not be made");
+        CSfxAppState* app = AfxGetAppState();
+        SfxLog("Apps & features entry: %s",
+               SfxRegisterInstallation(m_strDestPath, app ? app->m_strReleaseVersion : CString()) ? "written"
+                                                                                                : "could not be written");
         pStatus->SetWindowText(shortcut ? SFX_TEXT_DONE : SFX_TEXT_DONE_NO_SHORTCUT);
         SetTimer(TIMER_COUNTDOWN, 1000, nullptr);
     } else {

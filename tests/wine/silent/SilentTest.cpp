@@ -2,13 +2,16 @@
 // /LOG= and the exit codes, started as its own process the way a
 // software-distribution tool starts it, and watched for any window.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Capture.h"
 #include "InstallerProcess.h"
+#include "resource.h"
 #include "archive/SfxArchiveWriter.h"
 #include "archive/SfxVersion.h"
 #include "support/ArchiveFixtures.h"
@@ -32,6 +35,37 @@ std::string ReadOr(const CString& path, const char* missing)
 
 // The log is UTF-8; the test's texts are GBK.
 std::string Utf8(const std::string& gbk) { return EncodeText(CP_UTF8, DecodeText(936, gbk)); }
+
+// What a program prints on standard output and standard error, run to its end.
+std::string OutputOf(const std::wstring& commandLine)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &sa, 0))
+        return std::string();
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = write;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    const bool started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(write);
+    std::string output;
+    char buffer[4096];
+    DWORD n = 0;
+    while (started && ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        output.append(buffer, n);
+    CloseHandle(read);
+    if (started) {
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    return output;
+}
+
 
 BOOL CALLBACK AddText(HWND child, LPARAM all)
 {
@@ -183,6 +217,36 @@ TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
     const std::string log = " \"/LOG=" + std::string(m_log) + "\"";
     ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
     ASSERT_TRUE(Exists(uninstaller));
+    // Registered for Apps & features, winget and Intune, with a Start-menu shortcut.
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvex";
+    const auto text = [&](const wchar_t* name) {
+        wchar_t value[1024] = {};
+        DWORD size = sizeof value;
+        return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
+                   ? EncodeText(CP_UTF8, std::wstring(value))
+                   : std::string("<missing>");
+    };
+    const auto number = [&](const wchar_t* name) {
+        DWORD value = 0, size = sizeof value;
+        return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS
+                   ? static_cast<long>(value)
+                   : -1L;
+    };
+    const std::string quoted = "\"" + Utf8(std::string(uninstaller)) + "\"";
+    EXPECT_EQ(text(L"DisplayName"), Utf8("Orvex 高级通讯管理"));
+    EXPECT_EQ(text(L"UninstallString"), quoted);
+    EXPECT_EQ(text(L"QuietUninstallString"), quoted + " /S");
+    EXPECT_EQ(text(L"InstallLocation"), Utf8(std::string(dest)));
+    EXPECT_EQ(text(L"DisplayVersion"), SFX_PROJECT_VERSION);
+    EXPECT_EQ(text(L"Publisher"), "Orvex");
+    EXPECT_EQ(text(L"InstallDate").size(), 8u);
+    EXPECT_GT(number(L"EstimatedSize"), 0);
+    EXPECT_EQ(number(L"NoModify"), 1);
+    EXPECT_EQ(number(L"NoRepair"), 1);
+    wchar_t programs[MAX_PATH];
+    ASSERT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs));
+    const std::wstring startLink = std::wstring(programs) + L"\\" + DecodeText(936, "Orvex 高级通讯管理.lnk");
+    EXPECT_NE(GetFileAttributesW(startLink.c_str()), INVALID_FILE_ATTRIBUTES);
     WriteBinaryFile(dest + "\\notes.txt", "the user's own");
     WriteBinaryFile(dest + "\\user\\keep01.pst", "chat history");
 
@@ -197,6 +261,8 @@ TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
     EXPECT_EQ(ListFilesBelow(dest), (std::vector<std::string>{"notes.txt", "user\\keep01.pst", "user\\keep02.pst"}))
         << Log();
     EXPECT_FALSE(Exists(m_desktop + "\\Orvex 高级通讯管理.lnk"));
+    EXPECT_EQ(GetFileAttributesW(startLink.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(text(L"DisplayName"), "<missing>");
     EXPECT_NE(std::string::npos, Log().find("exit code 0")) << Log();
 
     // Again with /DISCARD: the user's data goes too, the user's own file stays.
@@ -212,6 +278,35 @@ TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
     const std::vector<std::string> before = ListFilesBelow(dest);
     EXPECT_EQ(3, RunProgram(uninstaller, "/S" + log));
     EXPECT_EQ(ListFilesBelow(dest), before);
+}
+
+// As Apps & features shows and removes it: Wine's own uninstaller lists the
+// entry and starts the registered command, whose window removes Orvex.
+TEST_F(SilentTest, WinesUninstallerListsOrvexAndItsWindowRemovesIt)
+{
+    const CString dest = m_tmp.Path() + "\\dest";
+    ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
+    WriteBinaryFile(dest + "\\notes.txt", "the user's own");
+    EXPECT_NE(std::string::npos, OutputOf(L"uninstaller.exe --list").find("Orvex|||")) << OutputOf(L"uninstaller.exe --list");
+
+    InstallerProcess remover(CString("C:\\windows\\system32\\uninstaller.exe"), nullptr, "--remove Orvex");
+    HWND dlg = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dlg = FindWindowW(L"#32770", DecodeText(936, "Orvex通讯管理系统卸载").c_str())) != nullptr; },
+                          30000));
+    EXPECT_TRUE(WaitUntil([&] { return DialogItemText(dlg, IDC_UNINSTALL_MESSAGE).find(std::string(dest)) != std::string::npos; },
+                          30000));
+    Sleep(700);  // painted on the screen the picture is taken from
+    WritePng(CaptureWindow(dlg), ScreenshotPath("uninstaller.png"));
+    ClickDialogItem(dlg, IDC_START);
+    EXPECT_TRUE(WaitUntil([&] { return DialogItemText(dlg, IDC_STATUS) == "Orvex 通讯管理系统已从计算机上删除。"; }, 30000))
+        << DialogItemText(dlg, IDC_STATUS);
+    EXPECT_TRUE(WaitUntil([&] { return DialogItemText(dlg, IDCANCEL) == "关闭"; }, 30000));
+    Sleep(700);
+    WritePng(CaptureWindow(dlg), ScreenshotPath("uninstaller-done.png"));
+    ClickDialogItem(dlg, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 30000));
+    EXPECT_EQ(ListFilesBelow(dest), (std::vector<std::string>{"notes.txt", "user\\keep02.pst"}));
+    EXPECT_EQ(std::string::npos, OutputOf(L"uninstaller.exe --list").find("Orvex|||"));
 }
 
 TEST_F(SilentTest, ADamagedSetupWritesNothing)
