@@ -70,6 +70,42 @@ else
   exit 1
 fi
 [ -f "$host_folder/rendo-started.txt" ] && echo "  the client was started again"
+
+# Removal as Apps & features does it: Wine's own uninstaller lists the
+# entry and starts the registered command; the window is driven by the
+# mouse, as a user would (the button's place from the window's).
+echo "-- removing Orvex as Apps & features does, keeping the user data"
+wineserver -w
+echo "  Wine's uninstaller lists: $("$SFX_WINE" uninstaller --list 2>&1 | tr -d '\r' | iconv -f GBK -t UTF-8 | grep -a '^Orvex|||' | head -n 1)"
+mkdir -p "$demo/remove"
+"$SFX_WINE" uninstaller --remove Orvex &
+remover=$!
+title="Orvex通讯管理系统卸载"
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "demo: the uninstaller's window did not appear" >&2; exit 1; }
+sleep 1
+scripts/screenshot.sh "$DISPLAY" "$demo/remove/ready.png" "$title"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 247)) $((Y + 238)) click 1  # 卸载
+sleep 2
+scripts/screenshot.sh "$DISPLAY" "$demo/remove/removed.png" "$title"
+xdotool mousemove $((X + 340)) $((Y + 238)) click 1  # 关闭
+wait "$remover" || true
+wineserver -w
+left=$(cd "$host_folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')
+echo "  left in $folder: ${left:-nothing}"
+if "$SFX_WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvex' >/dev/null 2>&1; then
+  echo "demo: the Apps & features entry is still there" >&2
+  exit 1
+fi
+grep -q "messages the user must not lose" "$host_folder/user/keep01.pst" && echo "  user\\keep01.pst kept"
+[ ! -e "$host_folder/Rendo.exe" ] || { echo "demo: Rendo.exe is still there" >&2; exit 1; }
+
 echo
 echo "pictures:"
-ls "$demo"/first/*.png "$demo"/second/*.png 2>/dev/null | sed "s|^$root/|  |"
+ls "$demo"/first/*.png "$demo"/second/*.png "$demo"/remove/*.png 2>/dev/null | sed "s|^$root/|  |"

@@ -90,8 +90,8 @@ scripts/demo-run.sh "$setup" "$signed"
 # to update the README.
 readme=$demo/readme
 mkdir -p "$readme"
-for shot in first/ready first/folder-picker first/extracting second/keep-data first/counting-down; do
+for shot in first/ready first/folder-picker first/extracting second/keep-data first/counting-down remove/ready remove/removed; do
   convert "$demo/$shot.png" -filter point -resize 200% -strip -define png:compression-level=9 \
-    "$readme/$(basename "$shot").png"
+    "$readme/$(basename "$(dirname "$shot")" | sed 's/^remove$/uninstall-/;s/^first$//;s/^second$//')$(basename "$shot").png"
 done
 echo "README pictures: build/demo/readme/ (cp build/demo/readme/*.png docs/ to update the README)"
