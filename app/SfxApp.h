@@ -33,6 +33,8 @@ extern const char* const SFX_TEXT_USAGE;
 // The run's log when /LOG names none: this name in the user's temporary folder.
 extern const char* const SFX_LOG_NAME;
 
+class CSfxUninstallRun;
+
 class CSfxApp : public CWinApp, public CSfxAppState {
 public:
     CSfxApp();
@@ -66,6 +68,7 @@ public:
     int RunUninstall();
     int RunUninstallCopy();
     int RemoveInstallation(const CString& uninstallerPath);
+    void FinishAfterTheWaiter(CSfxUninstallRun& run, int exitCode);
 
 private:
     void StartLog();

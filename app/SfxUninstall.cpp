@@ -20,6 +20,8 @@
 // named in the log (a second run finishes the job).
 #include <windows.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,11 @@
 
 namespace {
 
+// What the program that waits tells its copy: its own file's path, a pipe
+// for an early word, and its process id.
 const wchar_t kOriginalVariable[] = L"SFX_UNINSTALL_OF";
+const wchar_t kReportVariable[] = L"SFX_UNINSTALL_REPORT";
+const wchar_t kWaiterVariable[] = L"SFX_UNINSTALL_WAITER";
 const char* const kUninstallCaption = "Orvex通讯管理系统卸载";
 const char* const kAnotherSetup = "另一个安装程序正在运行，请等它结束后再卸载。";
 
@@ -85,16 +91,41 @@ int CSfxApp::RunUninstallCopy()
         return RemoveInstallation(self);
     }
     ::SetEnvironmentVariableW(kOriginalVariable, AfxToWide(self).c_str());
+    // The copy's early word, for when this program's own file can only go
+    // once this program has ended (see FinishAfterTheWaiter).
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (::CreatePipe(&readEnd, &writeEnd, &inherited, 0)) {
+        ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        ::SetEnvironmentVariableW(kReportVariable, std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd)).c_str());
+        ::SetEnvironmentVariableW(kWaiterVariable, std::to_wstring(::GetCurrentProcessId()).c_str());
+    }
     std::wstring line = L"\"" + AfxToWide(copy) + L"\" " + AfxToWide(AfxGetCommandLineArguments());
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     SfxLog("the copy %s removes the installation", copy.GetString());
     m_log.Close();  // the copy keeps the record from here on
-    if (!::CreateProcessW(AfxToWide(copy).c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
+    const bool started = ::CreateProcessW(AfxToWide(copy).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process) != 0;
+    if (writeEnd)
+        ::CloseHandle(writeEnd);
+    if (!started) {
+        if (readEnd)
+            ::CloseHandle(readEnd);
         ::DeleteFileW(AfxToWide(copy).c_str());
         return RemoveInstallation(self);
+    }
+    // Either the copy ends (the pipe closes with nothing said), or it says
+    // its exit code early and waits for this program to end.
+    DWORD early = 0, got = 0;
+    const bool saidEarly = readEnd && ::ReadFile(readEnd, &early, sizeof early, &got, nullptr) && got == sizeof early;
+    if (readEnd)
+        ::CloseHandle(readEnd);
+    if (saidEarly) {
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return static_cast<int>(early);
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = EXIT_PARTLY_REMOVED;
@@ -106,6 +137,31 @@ int CSfxApp::RunUninstallCopy()
     for (int attempt = 0; attempt < 50 && !::DeleteFileW(AfxToWide(copy).c_str()); ++attempt)
         ::Sleep(20);
     return static_cast<int>(exitCode);
+}
+
+void CSfxApp::FinishAfterTheWaiter(CSfxUninstallRun& run, int exitCode)
+{
+    // Windows keeps the waiting program's file while it runs, and it could
+    // not be moved into the temporary folder (another volume): the waiter
+    // is told the outcome now and returns it, and its file, then the
+    // folder, go once it has ended. Only this copy then stays in the
+    // temporary folder.
+    wchar_t report[32] = {}, waiter[32] = {};
+    HANDLE waiting = nullptr;
+    if (::GetEnvironmentVariableW(kWaiterVariable, waiter, 32))
+        waiting = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(waiter, nullptr, 10)));
+    if (::GetEnvironmentVariableW(kReportVariable, report, 32)) {
+        HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(report, nullptr, 10)));
+        const DWORD code = static_cast<DWORD>(exitCode);
+        DWORD written = 0;
+        ::WriteFile(pipe, &code, sizeof code, &written, nullptr);
+        ::CloseHandle(pipe);
+    }
+    if (waiting) {
+        ::WaitForSingleObject(waiting, 60000);
+        ::CloseHandle(waiting);
+    }
+    SfxLog("the uninstaller's own file %s", run.RemoveLeftUninstaller() ? "removed after it ended" : "could not be removed");
 }
 
 int CSfxApp::RemoveInstallation(const CString& uninstallerPath)
@@ -128,6 +184,8 @@ int CSfxApp::RemoveInstallation(const CString& uninstallerPath)
     if (!m_commandLine.silent) {
         CUninstallDlg dlg(folder, userData, m_commandLine.discard, aside);
         dlg.DoModal();
+        if (dlg.Run() && dlg.ExitCode() == EXIT_REMOVED && dlg.Run()->UninstallerLeft())
+            FinishAfterTheWaiter(*dlg.Run(), EXIT_REMOVED);
         return dlg.ExitCode();
     }
     CSfxUninstallRun run(folder, userData, m_commandLine.discard, aside);
@@ -136,5 +194,7 @@ int CSfxApp::RemoveInstallation(const CString& uninstallerPath)
     if (run.Remove(nullptr, nullptr) != SFX_OK)
         return EXIT_PARTLY_REMOVED;
     SfxLog("removed");
+    if (run.UninstallerLeft())
+        FinishAfterTheWaiter(run, EXIT_REMOVED);
     return EXIT_REMOVED;
 }

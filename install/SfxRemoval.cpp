@@ -1,6 +1,8 @@
 #include "SfxRemoval.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -92,13 +94,11 @@ int CSfxRemoval::Remove(void (*progress)(int done, int total, void* context), vo
     const CString uninstaller = m_folder + SFX_UNINSTALLER_NAME;
     if (FileExists(uninstaller) && !FsIsFolder(uninstaller)) {
         FsClearAttributes(uninstaller);
-        if (!FsDeleteFile(uninstaller) &&
-            !(!m_uninstallerAside.IsEmpty() && (FsDeleteFile(m_uninstallerAside), FsMoveFile(uninstaller, m_uninstallerAside)))) {
-            m_notRemoved.push_back(uninstaller);
-            m_problemPath = uninstaller;
-            return SFX_ERR_FILE_IO;
-        }
-        SfxLog("removed %s", uninstaller.GetString());
+        if (FsDeleteFile(uninstaller) ||
+            (!m_uninstallerAside.IsEmpty() && (FsDeleteFile(m_uninstallerAside), FsMoveFile(uninstaller, m_uninstallerAside))))
+            SfxLog("removed %s", uninstaller.GetString());
+        else
+            m_bUninstallerLeft = true;  // the running uninstaller's; it goes once it has ended
     }
     // What went is durable before the record that names it goes.
     for (const std::string& folder : touched)
@@ -106,11 +106,30 @@ int CSfxRemoval::Remove(void (*progress)(int done, int total, void* context), vo
             FsFlushFolder(folder.c_str());
     FsFlushFolder(m_folder);
     FsDeleteFile(CSfxInstallRecord::PathIn(m_folder));
+    m_bOwnsFolder = false;
     for (const CString& folder : m_record.Folders())
-        if (folder.IsEmpty()) {
-            const CString self = m_folder.Left(m_folder.GetLength() - 1);
-            if (FsRemoveFolder(self))
-                SfxLog("removed the folder %s", self.GetString());
-        }
+        m_bOwnsFolder = m_bOwnsFolder || folder.IsEmpty();
+    if (!m_bUninstallerLeft)
+        RemoveTheFolderIfEmpty();
     return SFX_OK;
+}
+
+void CSfxRemoval::RemoveTheFolderIfEmpty()
+{
+    const CString self = m_folder.Left(m_folder.GetLength() - 1);
+    if (m_bOwnsFolder && FsRemoveFolder(self))
+        SfxLog("removed the folder %s", self.GetString());
+}
+
+bool CSfxRemoval::RemoveLeftUninstaller()
+{
+    const CString uninstaller = m_folder + SFX_UNINSTALLER_NAME;
+    bool removed = false;
+    for (int attempt = 0; attempt < 100 && !(removed = FsDeleteFile(uninstaller) || !FileExists(uninstaller)); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (removed) {
+        SfxLog("removed %s", uninstaller.GetString());
+        RemoveTheFolderIfEmpty();
+    }
+    return removed;
 }

@@ -42,12 +42,21 @@ public:
     // files could not be removed (NotRemoved() names them; the record stays).
     int Remove(void (*progress)(int done, int total, void* context), void* context);
 
+    // True when the uninstaller's own file could neither be deleted nor set
+    // aside (the program that waits for the copy runs from it, and the
+    // temporary folder lies on another volume): everything else is gone,
+    // and RemoveLeftUninstaller takes it, and the folder, once that program
+    // has ended.
+    bool UninstallerLeft() const { return m_bUninstallerLeft; }
+    bool RemoveLeftUninstaller();
+
     const CString& ProblemPath() const { return m_problemPath; }
     const CString& ErrorText() const { return m_errorText; }
     const std::vector<CString>& NotRemoved() const { return m_notRemoved; }
 
 private:
     bool IsUserData(const SfxRecordedFile& file) const;
+    void RemoveTheFolderIfEmpty();
 
     CString m_folder;
     std::vector<CString> m_userDataNames;
@@ -58,4 +67,6 @@ private:
     CString m_problemPath;
     CString m_errorText;
     CString m_uninstallerAside;
+    bool m_bUninstallerLeft = false;
+    bool m_bOwnsFolder = false;
 };

@@ -26,6 +26,9 @@ public:
     const CString& ProblemPath() const { return m_removal.ProblemPath(); }
     const CString& ErrorText() const { return m_removal.ErrorText(); }
     const std::vector<CString>& NotRemoved() const { return m_removal.NotRemoved(); }
+    // See CSfxRemoval: the running uninstaller's own file, left for later.
+    bool UninstallerLeft() const { return m_removal.UninstallerLeft(); }
+    bool RemoveLeftUninstaller() { return m_removal.RemoveLeftUninstaller(); }
 
 private:
     CString m_folder;

@@ -57,7 +57,8 @@ void CUninstallDlg::OnStart()
     for (int id : {IDC_START, IDC_UNINSTALL_USER_DATA, IDCANCEL})
         GetDlgItem(id)->EnableWindow(FALSE);
     SfxLog("uninstall pressed%s", discard ? "; the user's data too" : "");
-    CSfxUninstallRun run(m_strFolder, m_userData, discard, m_strAside);
+    m_run = std::make_unique<CSfxUninstallRun>(m_strFolder, m_userData, discard, m_strAside);
+    CSfxUninstallRun& run = *m_run;
     const int checked = run.Check();
     GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
     if (checked == SFX_ERR_IN_USE) {

@@ -5,6 +5,9 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "framework/String.h"
 #include "framework/win32/Dialog.h"
 #include "shell/UninstallRun.h"
@@ -17,6 +20,8 @@ public:
     // The uninstaller's exit code once the window is closed: 0 removed,
     // 3 nothing removed (cancelled, a check failed), 4 some files stay.
     int ExitCode() const { return m_nExitCode; }
+    // The removal the window made, or null when none was started.
+    CSfxUninstallRun* Run() { return m_run.get(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -35,5 +40,6 @@ private:
     CString m_strAside;
     CPercentProgressCtrl m_progress;
     CBrush m_brBackground;
+    std::unique_ptr<CSfxUninstallRun> m_run;
     int m_nExitCode = 3;
 };

@@ -280,6 +280,25 @@ TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
     EXPECT_EQ(ListFilesBelow(dest), before);
 }
 
+// Windows keeps a running program's file; where it cannot be moved into the
+// temporary folder either (another volume: here a handle that shares no
+// deletion stands for it), the copy says the outcome early, the waiting
+// program returns it, and its file goes once it has ended.
+TEST_F(SilentTest, AnUninstallerThatCannotGoWhileItRunsGoesOnceItHasEnded)
+{
+    const CString dest = m_tmp.Path() + "\\dest";
+    const CString uninstaller = dest + "\\OrvexUninstall.exe";
+    ASSERT_EQ(0, Run("/S /D=" + std::string(dest)));
+    HANDLE held = CreateFileW(DecodeText(936, std::string(uninstaller)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(0, RunProgram(uninstaller, "/S /DISCARD \"/LOG=" + std::string(m_log) + "\""));
+    EXPECT_EQ(ListFilesBelow(dest), std::vector<std::string>{"OrvexUninstall.exe"});
+    CloseHandle(held);
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(dest); }, 15000)) << Log();
+    EXPECT_NE(std::string::npos, Log().find("removed after it ended")) << Log();
+}
+
 // As Apps & features shows and removes it: Wine's own uninstaller lists the
 // entry and starts the registered command, whose window removes Orvex.
 TEST_F(SilentTest, WinesUninstallerListsOrvexAndItsWindowRemovesIt)
