@@ -19,6 +19,18 @@ const char* const SFX_CLIENT_EXE = "\\Rendo.exe";
 const char* const SFX_KEEP_MESSAGE_PREFIX = "在";
 const char* const SFX_KEEP_MESSAGE_SUFFIX =
     "下\r\n发现《Orvex》已使用的历史版本\r\n\r\n建议保留该旧版本下用户历史数据 继续..\r\n";
+const char* const SFX_TEXT_UNINSTALL_USAGE =
+    "用法：OrvexUninstall.exe [/S] [/DISCARD] [/LOG=文件]\r\n"
+    "\r\n"
+    "/S：静默卸载，不显示任何窗口\r\n"
+    "/DISCARD：同时删除聊天记录等用户数据\r\n"
+    "/LOG=文件：卸载记录写入该文件（UTF-8）\r\n"
+    "\r\n"
+    "退出代码：\r\n"
+    "0 卸载成功\r\n"
+    "1 参数有误\r\n"
+    "3 卸载前的检查未通过，没有删除任何文件\r\n"
+    "4 有些文件无法删除，详见记录";
 const char* const SFX_TEXT_USAGE =
     "用法：OrvexSetup.exe [/S] [/DISCARD]\r\n"
     "            [/RUN] [/LOG=文件] [/D=目录]\r\n"
@@ -65,7 +77,8 @@ BOOL CSfxApp::InitInstance()
         SfxLog("usage: %s", m_commandLine.error.GetString());
         // With /S not even this is shown: nobody is there to read it.
         if (!m_commandLine.silent) {
-            const CString text = CString("无法识别的参数：") + m_commandLine.badArgument + "\r\n\r\n" + SFX_TEXT_USAGE;
+            const CString text = CString("无法识别的参数：") + m_commandLine.badArgument + "\r\n\r\n" +
+                                 (m_bUninstaller ? SFX_TEXT_UNINSTALL_USAGE : SFX_TEXT_USAGE);
             ::MessageBoxW(nullptr, AfxToWide(text).c_str(), AfxToWide(kAppCaption).c_str(), MB_OK | MB_ICONWARNING);
         }
         m_nExitCode = SFX_EXIT_USAGE;

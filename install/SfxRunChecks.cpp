@@ -120,7 +120,7 @@ int CSfxRunChecks::SpaceSuffices()
     uint32_t cluster = 0;
     if (!FsGetFreeSpace(m_folder, &available, &cluster))
         return SFX_OK;  // the host cannot tell; a full disk is still undone
-    uint64_t needed = RoundUp(1, cluster);  // the journal
+    uint64_t needed = RoundUp(1, cluster) + RoundUp(m_extraBytes, cluster);  // the journal, the record, the uninstaller
     uint64_t largestPacked = 0;
     try {
         ForEachWrittenEntry([&](int i, const CString&) {

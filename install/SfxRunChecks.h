@@ -62,6 +62,9 @@ public:
     int FilesAreFree();
 
     const SfxRunReport& Report() const { return m_report; }
+    // Bytes the run writes beside the entries (the installation's record
+    // and its uninstaller), counted by SpaceSuffices.
+    void AddExtraBytes(uint64_t bytes) { m_extraBytes += bytes; }
 
 private:
     template <typename Visit>
@@ -73,4 +76,5 @@ private:
     CString m_folder;
     const bool* m_writes;
     SfxRunReport m_report;
+    uint64_t m_extraBytes = 0;
 };

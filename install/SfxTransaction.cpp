@@ -28,6 +28,14 @@ void CSfxTransaction::SweepLeftovers()
 int CSfxTransaction::CheckBeforeWriting(bool relativeFolderAllowed, SfxPulseFn pfnPulse, void* pContext)
 {
     CSfxRunChecks checks(m_directory, m_archive, m_folder, m_writes);
+    if (m_bKeepRecord) {
+        // The uninstaller, and the record: a line of at most some 100 bytes
+        // besides its path for each file, and its ends.
+        uint64_t record = 256;
+        for (int i = 0; i < m_directory.count; ++i)
+            record += 100 + static_cast<uint64_t>(m_directory.Entry(i).m_strName.GetLength());
+        checks.AddExtraBytes(static_cast<uint64_t>(m_nImageLength) + SFX_UNINSTALL_MAGIC_LENGTH + record);
+    }
     const SfxRunReport& report = checks.Report();
     // Each check and what it found, in the run's log.
     const auto logged = [&](const char* check, int result) {

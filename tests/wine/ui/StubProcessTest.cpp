@@ -260,7 +260,7 @@ TEST_F(StubProcessTest, AFullDriveIsFoundBeforeTheFirstWriteAndFreeingSpaceLetsI
     ExpectDoneAndClose(installer, dlg);
     for (const FixtureFile& f : files)
         EXPECT_EQ(f.content, ReadBinaryFile(dest + "\\" + f.name.c_str())) << f.name;
-    EXPECT_EQ(ListFilesBelow(dest).size(), files.size() + 1);  // and the record of the installation
+    EXPECT_EQ(ListFilesBelow(dest).size(), files.size() + 2);  // and the record and the uninstaller
 }
 
 TEST_F(StubProcessTest, TheWindowAnswersOtherProgramsWhileALongEntryUnpacks)
@@ -319,7 +319,8 @@ TEST_F(StubProcessTest, EndTaskDuringExtractionLeavesBackupsThatTheNextRunPutsBa
     EXPECT_EQ(ReadBinaryFile(dest + "\\Rendo.exe"), "new client");
     EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "new text");
     EXPECT_EQ(ListFilesBelow(dest),
-              (std::vector<std::string>{"Rendo.exe", "data\\text.txt", "h1.bin", "h2.bin", "h3.bin", "sfxinstall.zjn"}));
+              (std::vector<std::string>{"OrvexUninstall.exe", "Rendo.exe", "data\\text.txt", "h1.bin", "h2.bin", "h3.bin",
+                                        "sfxinstall.zjn"}));
 }
 
 }  // namespace
