@@ -257,7 +257,11 @@ TEST_F(SilentTest, TheUninstallerRemovesOnlyWhatWasInstalledAndReturnsWhenDone)
         EXPECT_NE(std::string::npos, Log().find("in use: ")) << Log();
         EXPECT_TRUE(Exists(dest + "\\data\\深圳\\a.txt"));
     }
-    EXPECT_EQ(0, RunProgram(uninstaller, "/S" + log));
+    // The registered quiet command, as winget and Intune run it.
+    const std::string quiet = GbkFromUtf8(text(L"QuietUninstallString"));
+    const size_t close = quiet.find('"', 1);
+    ASSERT_TRUE(quiet[0] == '"' && close != std::string::npos) << quiet;
+    EXPECT_EQ(0, RunProgram(quiet.substr(1, close - 1).c_str(), quiet.substr(close + 2) + log));
     EXPECT_EQ(ListFilesBelow(dest), (std::vector<std::string>{"notes.txt", "user\\keep01.pst", "user\\keep02.pst"}))
         << Log();
     EXPECT_FALSE(Exists(m_desktop + "\\Orvex 高级通讯管理.lnk"));
