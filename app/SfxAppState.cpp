@@ -25,4 +25,18 @@ void CSfxAppState::AddProtectedFiles()
         m_protectedFiles.SetAtGrow(m_protectedFiles.GetSize(), path);
 }
 
+bool CSfxAppState::IsFolderInCreatedList(const CString& folder)
+{
+    // The list only grows while a run makes folders; anything else (a
+    // folder taken out after an undo) is seen by the count.
+    const int count = m_createdFolders.GetSize();
+    if (m_nIndexedCount > count || m_nIndexedCount < 0) {
+        m_createdIndex.clear();
+        m_nIndexedCount = 0;
+    }
+    for (; m_nIndexedCount < count; ++m_nIndexedCount)
+        m_createdIndex.insert(m_createdFolders.GetAt(m_nIndexedCount).str());
+    return m_createdIndex.count(folder.str()) != 0;
+}
+
 CSfxAppState* AfxGetAppState() { return g_pState; }

@@ -6,6 +6,9 @@
 // tests that drive the engine without a window construct one directly. The
 // most recently constructed state is the one AfxGetAppState() returns.
 #pragma once
+#include <string>
+#include <unordered_set>
+
 #include "app/SfxCommandLine.h"
 #include "framework/StringArray.h"
 
@@ -34,9 +37,18 @@ public:
     CSfxLog* m_pLog = nullptr;
     // The switches the run was started with (none: the interactive setup).
     SfxCommandLine m_commandLine;
+    // Whether m_createdFolders holds the folder, through an index kept beside
+    // it (built again whenever the list was changed behind it), so that a
+    // run of any size asks in constant time.
+    bool IsFolderInCreatedList(const CString& folder);
+
     // The release's version (sfxpack build --version), else the stub's own;
     // set at start-up, named in the log and in Apps & features.
     CString m_strReleaseVersion;
+
+private:
+    std::unordered_set<std::string> m_createdIndex;
+    int m_nIndexedCount = -1;
 };
 
 // The application's shared state (the CSfxApp object in the installer).

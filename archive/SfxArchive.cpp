@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/SfxAppState.h"
@@ -86,8 +88,7 @@ CSfxArchive::~CSfxArchive() = default;
 
 void CSfxArchive::ResetEntries()
 {
-    for (SfxEntry& entry : m_entries)
-        entry.Reset();
+    m_entries.clear();
     m_nEntryCount = 0;
 }
 
@@ -155,7 +156,7 @@ bool IsInStringList(CStringArray& list, CString str)
 bool CSfxArchive::IsFolderCreated(CString strFolder)
 {
     CSfxAppState* app = AfxGetAppState();
-    return app && IsInStringList(app->m_createdFolders, strFolder);
+    return app && app->IsFolderInCreatedList(strFolder);
 }
 
 void CSfxArchive::AddCreatedFolder(CString strFolder)
@@ -217,8 +218,12 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
         const uint32_t count = ReadFieldFromEnd(file, length, SFX_TRAILER_LENGTH);
         if (count == 0)
             return SFX_ERR_EMPTY;
-        if (count > static_cast<uint32_t>(SFX_MAX_ENTRIES))
+        // Every record holds its fixed fields and a name of at least the
+        // suffix and one byte: a count the file cannot hold is damage, found
+        // before anything is allocated for it.
+        if (count > static_cast<uint64_t>(length - SFX_TRAILER_LENGTH) / (SFX_RECORD_FIXED_LENGTH + SFX_MIN_NAME_LENGTH))
             return SFX_ERR_DAMAGED;
+        m_entries.assign(count, SfxEntry());
         m_nEntryCount = static_cast<int>(count);
 
         // Walk the records backwards from the trailer, checking before each
@@ -264,16 +269,14 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
         // that file's temporary file, and would overwrite or delete it. On
         // Windows that is so whatever the letter case, with a slash for a
         // backslash, and with dots or blanks after the name.
-        std::vector<std::string> storedKeys, installedKeys;
+        std::unordered_set<std::string> installedKeys;
         for (int i = 0; i < m_nEntryCount; ++i) {
             const std::string& stored = m_entries[i].m_strName.str();
-            storedKeys.push_back(SfxWindowsPathKey(stored));
-            installedKeys.push_back(SfxWindowsPathKey(stored.substr(0, stored.size() - SFX_NAME_SUFFIX_LENGTH)));
+            installedKeys.insert(SfxWindowsPathKey(stored.substr(0, stored.size() - SFX_NAME_SUFFIX_LENGTH)));
         }
-        for (const std::string& stored : storedKeys)
-            for (const std::string& installed : installedKeys)
-                if (stored == installed)
-                    return SFX_ERR_DAMAGED;
+        for (int i = 0; i < m_nEntryCount; ++i)
+            if (installedKeys.count(SfxWindowsPathKey(m_entries[i].m_strName.str())))
+                return SFX_ERR_DAMAGED;
     } catch (const CFileException& e) {
         Failed(e.GetErrorText(), e.m_lOsError);
         return SFX_ERR_DAMAGED;
@@ -478,11 +481,13 @@ int CSfxArchive::Undo(int result, CSfxTransaction& run)
     }
     // A folder that is gone must be made again by a later run.
     if (CSfxAppState* app = AfxGetAppState()) {
+        std::unordered_set<std::string> removed;
+        for (const CString& folder : run.RemovedFolders())
+            removed.insert(folder.str());
         CStringArray& cache = app->m_createdFolders;
-        for (const CString& removed : run.RemovedFolders())
-            for (int i = cache.GetSize() - 1; i >= 0; --i)
-                if (cache.GetAt(i) == removed)
-                    cache.RemoveAt(i);
+        for (int i = cache.GetSize() - 1; i >= 0; --i)
+            if (removed.count(cache.GetAt(i).str()))
+                cache.RemoveAt(i);
     }
     return result;
 }
@@ -532,7 +537,8 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     state->m_nTotal = m_nEntryCount;
     CStringArray noProtectedFiles;
     CStringArray& protectedFiles = app ? app->m_protectedFiles : noProtectedFiles;
-    bool writes[SFX_MAX_ENTRIES];
+    const std::unique_ptr<bool[]> writeFlags(new bool[static_cast<size_t>(m_nEntryCount)]);
+    bool* const writes = writeFlags.get();
     int written = 0;
     for (int i = 0; i < m_nEntryCount; ++i)
         written += writes[i] = IsEntryWritten(i, state->m_bKeepDataMode, protectedFiles);

@@ -23,6 +23,7 @@
 // in that folder, before anything else.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "archive/SfxDirectory.h"
 #include "archive/SfxLayout.h"
@@ -89,7 +90,7 @@ public:
     uint32_t GetCertificateTableSize() const { return m_nTableSize; }
     // The last ReadDirectory's records and extent, for the digests and the
     // installation's transaction.
-    SfxDirectory GetDirectory() const { return {m_entries, m_nEntryCount, m_nDirectoryStart, m_nArchiveEnd}; }
+    SfxDirectory GetDirectory() const { return {m_entries.data(), m_nEntryCount, m_nDirectoryStart, m_nArchiveEnd}; }
     // The file-error text of the last failure (empty when none); for tools.
     const CString& GetLastErrorText() const { return m_strLastError; }
     // What stopped the last ExtractAll: the file in use, the folder that
@@ -108,7 +109,9 @@ public:
     // in that folder finishes the job.
     bool WasUndoneWhole() const { return m_bUndoneWhole; }
 
-    SfxEntry m_entries[SFX_MAX_ENTRIES];
+    // One element per directory record of the last ReadDirectory: as many
+    // as the file holds (the format's 32-bit count), not a fixed table.
+    std::vector<SfxEntry> m_entries;
     int m_nEntryCount = 0;
 
 private:

@@ -144,7 +144,7 @@ int EngineRun::Progress(SfxEntry* entry, void* context)
     if (self->verbose)
         std::printf("%4d/%d  %s\n", self->run.m_nProcessed, self->run.m_nTotal, Utf8FromGbk(entry->GetName().str()).c_str());
     ++self->done;
-    const ptrdiff_t index = entry - self->archive.m_entries;
+    const ptrdiff_t index = entry - self->archive.m_entries.data();
     if (index >= 0 && static_cast<size_t>(index) < self->entries.size() && self->entries[static_cast<size_t>(index)].unpackedSize > 0)
         self->progress.bytesDone += static_cast<uint64_t>(self->entries[static_cast<size_t>(index)].unpackedSize);
     self->line.Show(self->done, self->entries.size(), self->progress.bytesDone, self->progress.bytesTotal);

@@ -38,14 +38,21 @@ TEST_F(EngineTest, ReadsEveryRecordUnderItsEntryNumber)
     }
 }
 
-TEST_F(EngineTest, AFullTableOf256EntriesIsAccepted)
+// The table grows with the directory: 256 is no limit of the reader.
+TEST_F(EngineTest, ADirectoryOfMoreThan256EntriesInstallsWhole)
 {
     std::vector<FixtureFile> files;
-    for (int i = 0; i < SFX_MAX_ENTRIES; ++i)
-        files.push_back({"f" + std::to_string(i), ""});
+    for (int i = 0; i < 300; ++i)
+        files.push_back({"plugin" + std::to_string(i % 30) + "\\f" + std::to_string(i), std::to_string(i)});
     WriteArchive(files);
     ASSERT_EQ(Extract(), SFX_OK);
-    EXPECT_EQ(m_calls.size(), 256u);
+    EXPECT_EQ(m_calls.size(), 300u);
+    EXPECT_EQ(ReadDest("plugin29\\f299"), "299");
+    // A count the file cannot hold is damage, found before the table is made.
+    std::string image = MakeInstallerImage({{"a.txt", "a"}});
+    PutLe32(&image, image.size() - 14, 0xFFFFFFFF);
+    WriteBinaryFile(m_archivePath, image);
+    EXPECT_EQ(m_archive.ReadDirectory(m_archivePath), SFX_ERR_DAMAGED);
 }
 
 TEST_F(EngineTest, MissingMagicOrNoEntriesWritesNothingAndCallsNothing)
@@ -88,8 +95,8 @@ TEST_F(EngineTest, ReadingTwiceStartsFromAFreshTable)
     WriteArchive({{"z", "9"}});
     ASSERT_EQ(m_archive.ReadDirectory(m_archivePath), SFX_OK);
     EXPECT_EQ(m_archive.GetEntryCount(), 1);
-    EXPECT_TRUE(m_archive.GetEntry(1).GetName().IsEmpty());
-    EXPECT_EQ(m_archive.GetEntry(1).m_nPackedSize, 0);
+    EXPECT_EQ(m_archive.m_entries.size(), 1u);  // nothing of the first read is left
+    EXPECT_EQ(m_archive.GetEntry(0).GetName(), "z.zup");
 }
 
 TEST_F(EngineTest, SignedSetupReadsAsItsUnsignedBuildWhateverThePadding)
