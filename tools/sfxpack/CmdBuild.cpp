@@ -113,7 +113,7 @@ int RunBuild(const std::vector<std::string>& argv)
     if (!problems.empty()) {
         for (const PlanProblem& p : problems)
             Error(p.file + ": " + p.message);
-        Error("refused: " + std::to_string(problems.size()) + " problem(s); nothing written");
+        Error(Printable(from) + ": refused: " + std::to_string(problems.size()) + " problem(s); nothing written");
         return EXIT_DATA;
     }
     std::vector<PlanProblem> warnings;

@@ -193,7 +193,7 @@ int RunVerify(const std::vector<std::string>& argv)
             Error(Printable(setup) + ": the digest section is damaged");
         else
             Error(Printable(setup) + ": the directory differs from its digest; the installer is damaged");
-        Error("1 problem(s)");
+        Error(Printable(setup) + ": 1 problem(s)");
         return EXIT_DATA;
     }
     ProgressLine line(StderrIsTerminal());
@@ -272,7 +272,7 @@ int RunVerify(const std::vector<std::string>& argv)
     for (const PlanProblem& p : source.refused)
         report(p.file + ": not in the installer (" + p.message + ")");
     if (problems) {
-        Error(std::to_string(problems) + " problem(s)");
+        Error(Printable(setup) + ": " + std::to_string(problems) + " problem(s)");
         return EXIT_DATA;
     }
     std::printf("%s: %zu entries decode whole%s\n", Printable(setup).c_str(), entries.size(), against ? " and match" : "");

@@ -43,8 +43,7 @@ int RunCommand(const std::vector<std::string>& args)
     if (command == "encode") return sfxpack::RunEncode(rest);
     if (command == "decode") return sfxpack::RunDecode(rest);
     if (command == "diff") return sfxpack::RunDiff(rest);
-    sfxpack::Error("unknown command '" + command + "'");
-    std::fputs(sfxpack::OverviewText(), stderr);
+    sfxpack::Error("unknown command '" + command + "'; see sfxpack --help");
     return sfxpack::EXIT_USAGE;
 }
 

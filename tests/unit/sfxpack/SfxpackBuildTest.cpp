@@ -338,7 +338,9 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
         EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
     }
     EXPECT_EQ(LinesWith(o.err, "fine.txt").size(), 0u) << o.err;
-    EXPECT_EQ(LinesWith(o.err, "refused: " + std::to_string(cases.size()) + " problem(s)").size(), 1u) << o.err;
+    // The summary names the folder it refuses.
+    EXPECT_EQ(LinesWith(o.err, Printable(m_root / "src") + ": refused: " + std::to_string(cases.size()) + " problem(s)").size(), 1u)
+        << o.err;
 }
 
 TEST_F(SfxpackBuildTest, ASignedStubOrABuiltSetupIsRefusedWithoutOutput)
