@@ -11,6 +11,11 @@ extern const unsigned char g_sfxDigestSection[SFX_DIGEST_SECTION_LENGTH];
 __attribute__((section(SFX_DIGEST_SECTION_NAME), used))
 const unsigned char g_sfxDigestSection[SFX_DIGEST_SECTION_LENGTH] = {};
 
+// The later digest section, for a setup of more than 256 entries.
+extern const unsigned char g_sfxDigestSection2[SFX_DIGEST2_SECTION_LENGTH];
+__attribute__((section(SFX_DIGEST2_SECTION_NAME), used))
+const unsigned char g_sfxDigestSection2[SFX_DIGEST2_SECTION_LENGTH] = {};
+
 // Likewise the release's version (archive/SfxVersion.h), filled by sfxpack
 // build --version.
 extern const unsigned char g_sfxVersionSection[SFX_VERSION_SECTION_LENGTH];

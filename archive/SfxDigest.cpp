@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 #include "archive/SfxLayout.h"
 
@@ -52,6 +54,7 @@ void ParseSection(const unsigned char* bytes, SfxDigestSection* section)
         return;
     const unsigned char* slot = bytes + SFX_DIGEST_HEADER_LENGTH;
     std::memcpy(section->directory.data(), slot, SFX_DIGEST_LENGTH);
+    section->entries.assign(SFX_MAX_ENTRIES, CSha256::Digest{});
     for (int i = 0; i < SFX_MAX_ENTRIES; ++i) {
         slot += SFX_DIGEST_LENGTH;
         std::memcpy(section->entries[i].data(), slot, SFX_DIGEST_LENGTH);
@@ -60,6 +63,50 @@ void ParseSection(const unsigned char* bytes, SfxDigestSection* section)
         if (static_cast<uint32_t>(i) >= count && section->entries[i] != CSha256::Digest{})
             return;
     }
+    section->entries.resize(count);
+    section->count = count;
+    section->state = SFX_DIGESTS_PRESENT;
+}
+
+// Parses the later section and reads its table through `read`.
+void ParseSection2(const unsigned char* bytes, SfxReadAtFn read, void* context, int64_t fileLength,
+                   SfxDigestSection* section)
+{
+    bool empty = true;
+    for (int i = 0; i < SFX_DIGEST2_SECTION_LENGTH && empty; ++i)
+        empty = bytes[i] == 0;
+    if (empty)
+        return;
+    if (section->state != SFX_DIGESTS_NONE) {  // both filled: neither is to be trusted
+        section->state = SFX_DIGESTS_DAMAGED;
+        return;
+    }
+    section->state = SFX_DIGESTS_DAMAGED;
+    const uint32_t count = Le32(bytes + SFX_DIGEST_TAG_LENGTH + 4);
+    const int64_t tableAt = static_cast<int64_t>(Le32(bytes + SFX_DIGEST2_TABLE_AT)) |
+                            static_cast<int64_t>(Le32(bytes + SFX_DIGEST2_TABLE_AT + 4)) << 32;
+    const int64_t tableLength = static_cast<int64_t>(count) * SFX_DIGEST_LENGTH;
+    bool zeroTail = true;
+    for (int i = SFX_DIGEST2_TABLE_DIGEST_AT + SFX_DIGEST_LENGTH; i < SFX_DIGEST2_SECTION_LENGTH; ++i)
+        zeroTail = zeroTail && bytes[i] == 0;
+    if (std::memcmp(bytes, SFX_DIGEST2_TAG, SFX_DIGEST_TAG_LENGTH) != 0 ||
+        Le32(bytes + SFX_DIGEST_TAG_LENGTH) != SFX_DIGEST2_VERSION || count <= static_cast<uint32_t>(SFX_MAX_ENTRIES) ||
+        !zeroTail || tableAt < 0 || tableAt > fileLength - tableLength)
+        return;
+    std::vector<CSha256::Digest> entries(count);
+    CSha256 table;
+    const uint32_t perRead = 1024;  // digests read at once
+    for (uint32_t at = 0; at < count; at += perRead) {
+        const uint32_t n = std::min(perRead, count - at);
+        if (!read(context, tableAt + static_cast<int64_t>(at) * SFX_DIGEST_LENGTH, entries[at].data(),
+                  static_cast<int>(n * SFX_DIGEST_LENGTH)))
+            return;
+        table.Update(entries[at].data(), n * SFX_DIGEST_LENGTH);
+    }
+    if (std::memcmp(table.Finish().data(), bytes + SFX_DIGEST2_TABLE_DIGEST_AT, SFX_DIGEST_LENGTH) != 0)
+        return;
+    std::memcpy(section->directory.data(), bytes + SFX_DIGEST_HEADER_LENGTH, SFX_DIGEST_LENGTH);
+    section->entries = std::move(entries);
     section->count = count;
     section->state = SFX_DIGESTS_PRESENT;
 }
@@ -163,7 +210,9 @@ SfxPeSection SfxFindPeSection(SfxReadAtFn read, void* context, int64_t fileLengt
     return found;
 }
 
-void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, SfxDigestSection* section)
+namespace {
+
+void ReadFirstSection(SfxReadAtFn read, void* context, int64_t fileLength, SfxDigestSection* section)
 {
     *section = SfxDigestSection();
     const SfxPeSection found = SfxFindPeSection(read, context, fileLength, SFX_DIGEST_SECTION_NAME);
@@ -178,6 +227,24 @@ void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, S
         !read(context, found.rawAt, bytes, SFX_DIGEST_SECTION_LENGTH))
         return;
     ParseSection(bytes, section);
+}
+
+}  // namespace
+
+void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, SfxDigestSection* section)
+{
+    ReadFirstSection(read, context, fileLength, section);
+    const SfxPeSection found = SfxFindPeSection(read, context, fileLength, SFX_DIGEST2_SECTION_NAME);
+    if (!found.named)
+        return;
+    section->offset2 = found.rawAt;
+    unsigned char bytes[SFX_DIGEST2_SECTION_LENGTH];
+    if (!found.inFile || found.rawSize < static_cast<uint32_t>(SFX_DIGEST2_SECTION_LENGTH) ||
+        !read(context, found.rawAt, bytes, SFX_DIGEST2_SECTION_LENGTH)) {
+        section->state = SFX_DIGESTS_DAMAGED;
+        return;
+    }
+    ParseSection2(bytes, read, context, fileLength, section);
 }
 
 int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
@@ -203,20 +270,15 @@ int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* chec
         if (result != SFX_OK)
             return result;
 
-        bool matched[SFX_MAX_ENTRIES] = {};
+        // Entries that share their packed bytes and their digest are hashed
+        // once: a hand-made setup may point them all at one payload.
+        std::set<std::tuple<int32_t, int32_t, CSha256::Digest>> matched;
         for (int i = count - 1; i >= 0; --i) {
             if (check && !check[i])
                 continue;
             const SfxEntry& entry = directory.Entry(i);
-            // Entries that share their packed bytes and their digest are
-            // hashed once: a hand-made setup may point them all at one payload.
-            bool known = false;
-            for (int j = i + 1; j < count && !known; ++j) {
-                const SfxEntry& other = directory.Entry(j);
-                known = matched[j] && other.m_nOffset == entry.m_nOffset &&
-                        other.m_nPackedSize == entry.m_nPackedSize && section.entries[j] == section.entries[i];
-            }
-            if (!known) {
+            const auto key = std::make_tuple(entry.m_nOffset, entry.m_nPackedSize, section.entries[i]);
+            if (!matched.count(key)) {
                 result = HashRange(file, entry.m_nOffset, entry.m_nPackedSize, pulse, &digest);
                 if (result == SFX_OK && digest != section.entries[i])
                     result = SFX_ERR_DAMAGED;
@@ -225,8 +287,8 @@ int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* chec
                         *pBadEntry = i;
                     return result;
                 }
+                matched.insert(key);
             }
-            matched[i] = true;
         }
         return SFX_OK;
     } catch (const CFileException&) {
@@ -291,26 +353,53 @@ void CSfxDigestWriter::Directory(const void* data, size_t size)
     Add(data, size);
 }
 
+std::string CSfxDigestWriter::Table() const
+{
+    std::string table;
+    for (const CSha256::Digest& entry : m_entries)
+        table.append(reinterpret_cast<const char*>(entry.data()), entry.size());
+    return table;
+}
+
+void CSfxDigestWriter::TableWritten(int64_t at, const std::string& table)
+{
+    m_tableAt = at;
+    m_tableDigest = CSha256::Of(table.data(), table.size());
+    Add(table.data(), table.size());
+}
+
 bool CSfxDigestWriter::Fill(std::string* image) const
 {
-    if (!Fills())
+    const bool later = m_entries.size() > static_cast<size_t>(SFX_MAX_ENTRIES);
+    if (!Fills(m_entries.size()))
         return true;
-    if (m_entries.empty() || m_entries.size() > static_cast<size_t>(SFX_MAX_ENTRIES) ||
-        static_cast<int64_t>(image->size()) < m_stubLength)
+    if (m_entries.empty() || (later && m_tableAt < 0) || static_cast<int64_t>(image->size()) < m_stubLength)
         return false;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*image)[0]);
-    unsigned char* section = bytes + m_stub.offset;
-    std::memset(section, 0, SFX_DIGEST_SECTION_LENGTH);
-    std::memcpy(section, SFX_DIGEST_TAG, SFX_DIGEST_TAG_LENGTH);
-    PutLe32(section + SFX_DIGEST_TAG_LENGTH, SFX_DIGEST_VERSION);
-    PutLe32(section + SFX_DIGEST_TAG_LENGTH + 4, static_cast<uint32_t>(m_entries.size()));
     CSha256 directory = m_directory;
     const CSha256::Digest directoryDigest = directory.Finish();
-    unsigned char* slot = section + SFX_DIGEST_HEADER_LENGTH;
-    std::memcpy(slot, directoryDigest.data(), SFX_DIGEST_LENGTH);
-    for (const CSha256::Digest& entry : m_entries) {
-        slot += SFX_DIGEST_LENGTH;
-        std::memcpy(slot, entry.data(), SFX_DIGEST_LENGTH);
+    if (later) {
+        unsigned char* section = bytes + m_stub.offset2;
+        std::memset(section, 0, SFX_DIGEST2_SECTION_LENGTH);
+        std::memcpy(section, SFX_DIGEST2_TAG, SFX_DIGEST_TAG_LENGTH);
+        PutLe32(section + SFX_DIGEST_TAG_LENGTH, SFX_DIGEST2_VERSION);
+        PutLe32(section + SFX_DIGEST_TAG_LENGTH + 4, static_cast<uint32_t>(m_entries.size()));
+        std::memcpy(section + SFX_DIGEST_HEADER_LENGTH, directoryDigest.data(), SFX_DIGEST_LENGTH);
+        PutLe32(section + SFX_DIGEST2_TABLE_AT, static_cast<uint32_t>(m_tableAt));
+        PutLe32(section + SFX_DIGEST2_TABLE_AT + 4, static_cast<uint32_t>(static_cast<uint64_t>(m_tableAt) >> 32));
+        std::memcpy(section + SFX_DIGEST2_TABLE_DIGEST_AT, m_tableDigest.data(), SFX_DIGEST_LENGTH);
+    } else {
+        unsigned char* section = bytes + m_stub.offset;
+        std::memset(section, 0, SFX_DIGEST_SECTION_LENGTH);
+        std::memcpy(section, SFX_DIGEST_TAG, SFX_DIGEST_TAG_LENGTH);
+        PutLe32(section + SFX_DIGEST_TAG_LENGTH, SFX_DIGEST_VERSION);
+        PutLe32(section + SFX_DIGEST_TAG_LENGTH + 4, static_cast<uint32_t>(m_entries.size()));
+        unsigned char* slot = section + SFX_DIGEST_HEADER_LENGTH;
+        std::memcpy(slot, directoryDigest.data(), SFX_DIGEST_LENGTH);
+        for (const CSha256::Digest& entry : m_entries) {
+            slot += SFX_DIGEST_LENGTH;
+            std::memcpy(slot, entry.data(), SFX_DIGEST_LENGTH);
+        }
     }
     // The linker's CheckSum no longer holds once the image changed and the
     // archive stands behind it; the setup's own takes its place.

@@ -25,16 +25,18 @@ enum {
 };
 
 struct SfxDigestSection {
-    int state = SFX_DIGESTS_NONE;
-    int64_t offset = -1;      // where the section's bytes start in the file; -1: no section
+    int state = SFX_DIGESTS_NONE;  // of the two sections together
+    int64_t offset = -1;      // where the first section's bytes start in the file; -1: no section
+    int64_t offset2 = -1;     // and the later one's (more than 256 entries); -1: none
     int64_t checksumAt = -1;  // the PE optional header's CheckSum field; -1: no PE image
     uint32_t count = 0;
     CSha256::Digest directory{};
-    CSha256::Digest entries[SFX_MAX_ENTRIES]{};
+    std::vector<CSha256::Digest> entries;  // count of them, from the section or its table
 };
 
-// Finds the digest section through the PE section table and reads it. Any
-// offset in the headers may be hostile: every read is bounded by pfnRead,
+// Finds the digest sections through the PE section table and reads the one
+// that is filled (with its table, for the later layout). Any offset in the
+// headers or the section may be hostile: every read is bounded by pfnRead,
 // and a file that is no PE image has no section.
 void SfxReadDigestSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLength, SfxDigestSection* pSection);
 
@@ -93,16 +95,27 @@ public:
     // offset when it is empty, as a stub's is; PRESENT or DAMAGED when it
     // is no stub to build on (a built setup given as stub, or garbled).
     const SfxDigestSection& StubSection() const { return m_stub; }
-    // True when the setup gets digests: the stub's section is there and empty.
-    bool Fills() const { return m_stub.offset >= 0 && m_stub.state == SFX_DIGESTS_NONE; }
+    // True when a setup of `count` entries gets digests: the stub's section
+    // for that count (the first up to 256 entries, the later one beyond) is
+    // there, and both are empty.
+    bool Fills(size_t count) const
+    {
+        return m_stub.state == SFX_DIGESTS_NONE &&
+               (count <= static_cast<size_t>(SFX_MAX_ENTRIES) ? m_stub.offset >= 0 : m_stub.offset2 >= 0);
+    }
 
     void Payload(const void* data, size_t size);
     void EndPayload();
+    // More than 256 entries: the table of their digests (the later layout),
+    // which the caller writes behind the last payload, then hands back with
+    // where it stands.
+    std::string Table() const;
+    void TableWritten(int64_t at, const std::string& table);
     void Directory(const void* data, size_t size);
 
     // Fills the section (and the CheckSum) in `image`, which starts with the
-    // stub; the stub's bytes alone are touched. False when the entries fed
-    // do not fit the section (more than SFX_MAX_ENTRIES).
+    // stub; the stub's bytes alone are touched. False when the stub has no
+    // section for the entries fed, or their table was not written.
     bool Fill(std::string* image) const;
 
 private:
@@ -115,5 +128,7 @@ private:
     CSha256 m_payload;
     CSha256 m_directory;
     std::vector<CSha256::Digest> m_entries;
+    int64_t m_tableAt = -1;
+    CSha256::Digest m_tableDigest{};
     CSfxPeChecksum m_tail;  // everything behind the stub
 };

@@ -61,6 +61,26 @@
 // layout it knows. Signing covers the image, and so the digests; the
 // directory digest ends at E, in front of a signature's padding.
 //
+// A setup of more than 256 entries carries its digests in the later
+// layout, under a section name of its own, ".sfxdg2" (reserved by the stub
+// as the first, all zero as linked):
+//
+//   section start      +--------------------------------+
+//                      | tag "SFXDGST2"           (8)   |
+//                      | version, 2               (4)   |
+//                      | entry count              (4)   |  more than 256
+//   +16                | SHA-256 of the directory (32)  |  as in the first layout
+//   +48                | table offset T           (8)   |  in the file
+//   +56                | SHA-256 of the table     (32)  |
+//   +88                | zero                     (8)   |
+//   +96                +--------------------------------+
+//
+// The table, count x 32 bytes, holds the SHA-256 of each payload's packed
+// bytes in entry order, at T: between the last payload and the directory
+// records. No record names it, so a reader that knows only the archive's
+// map passes it over. A setup fills one section or the other, never both:
+// one of at most 256 entries is built exactly as before.
+//
 // The writer (sfxpack) and the reader (CSfxArchive) both use these values.
 #pragma once
 #include <cstdint>
@@ -70,7 +90,7 @@ constexpr int SFX_MAGIC_LENGTH = sizeof(SFX_MAGIC) - 1;  // 10, never stored
 constexpr int SFX_COUNT_LENGTH = 4;
 constexpr int SFX_TRAILER_LENGTH = SFX_COUNT_LENGTH + SFX_MAGIC_LENGTH;  // 14
 constexpr int SFX_RECORD_FIXED_LENGTH = 12;  // offset, size and name length
-constexpr int SFX_MAX_ENTRIES = 256;
+constexpr int SFX_MAX_ENTRIES = 256;  // the first digest section's slots; a directory may hold more
 constexpr int SFX_NAME_BUFFER = 1000;  // a stored name is shorter than this
 constexpr char SFX_NAME_SUFFIX[] = ".zup";
 constexpr int SFX_NAME_SUFFIX_LENGTH = 4;
@@ -86,3 +106,11 @@ constexpr uint32_t SFX_DIGEST_VERSION = 1;
 constexpr int SFX_DIGEST_LENGTH = 32;  // SHA-256
 constexpr int SFX_DIGEST_HEADER_LENGTH = SFX_DIGEST_TAG_LENGTH + 4 + 4;
 constexpr int SFX_DIGEST_SECTION_LENGTH = SFX_DIGEST_HEADER_LENGTH + SFX_DIGEST_LENGTH * (1 + SFX_MAX_ENTRIES);  // 8240
+
+// The later digest section (see the third map).
+#define SFX_DIGEST2_SECTION_NAME ".sfxdg2"
+constexpr char SFX_DIGEST2_TAG[] = "SFXDGST2";
+constexpr uint32_t SFX_DIGEST2_VERSION = 2;
+constexpr int SFX_DIGEST2_SECTION_LENGTH = 96;
+constexpr int SFX_DIGEST2_TABLE_AT = 48;
+constexpr int SFX_DIGEST2_TABLE_DIGEST_AT = 56;

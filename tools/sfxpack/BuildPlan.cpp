@@ -150,9 +150,6 @@ void CheckEntries(const fs::path& from, const std::vector<PlannedEntry>& entries
 {
     if (entries.empty() && problems->empty())
         problems->push_back({Printable(from), "no files to pack"});
-    if (entries.size() > static_cast<size_t>(SFX_MAX_ENTRIES))
-        problems->push_back({Printable(from), std::to_string(entries.size()) + " files; an installer holds at most " +
-                                                  std::to_string(SFX_MAX_ENTRIES)});
     for (const PlannedEntry& entry : entries) {
         const SfxNameProblem problem =
             SfxCheckStoredName(entry.storedName.data(), static_cast<int>(entry.storedName.size()));

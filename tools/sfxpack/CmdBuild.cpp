@@ -146,7 +146,8 @@ int RunBuild(const std::vector<std::string>& argv)
     request.progress = [&progress](const PackProgress& p) {
         progress.Show(p.entriesDone, p.entriesTotal, p.bytesDone, p.bytesTotal);
     };
-    if (digests->Fills())
+    const bool withDigests = digests->Fills(entries.size());
+    if (withDigests)
         request.digests = digests.get();
     std::vector<SfxRecord> records;
     std::string error;
@@ -158,13 +159,23 @@ int RunBuild(const std::vector<std::string>& argv)
     }
     progress.Clear();
     const int64_t payloadEnd = out.Position();
-    const std::string directory = SfxEncodeRecords(records);
     errno = 0;
+    if (withDigests && entries.size() > static_cast<size_t>(SFX_MAX_ENTRIES)) {
+        // More digests than the first section holds: their table stands
+        // between the last payload and the directory.
+        const std::string table = digests->Table();
+        if (!out.Write(table.data(), table.size())) {
+            Error(Printable(outPath) + ": cannot write: " + std::strerror(errno ? errno : EIO));
+            return EXIT_DATA;
+        }
+        digests->TableWritten(payloadEnd, table);
+    }
+    const std::string directory = SfxEncodeRecords(records);
     if (!out.Write(directory.data(), directory.size())) {
         Error(Printable(outPath) + ": cannot write: " + std::strerror(errno ? errno : EIO));
         return EXIT_DATA;
     }
-    if (digests->Fills()) {
+    if (withDigests) {
         // The image goes in again with the digests of what stands behind it.
         digests->Directory(directory.data(), directory.size());
         errno = 0;

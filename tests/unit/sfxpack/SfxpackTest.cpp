@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SfxpackFixture.h"
+#include "support/DigestStub.h"
 #include "archive/SfxArchive.h"
 #include "support/ArchiveFixtures.h"
 #include "support/DamagedCorpus.h"
@@ -93,15 +94,40 @@ TEST_F(SfxpackTest, RefusalsNameTheFileAndLeaveNoOutput)
     EXPECT_EQ(Build(out).code, EXIT_OK);
 }
 
-TEST_F(SfxpackTest, MoreThan256FilesAreRefused)
+// A client of 300 files: its digests go into the later layout, which verify
+// and the installer's check read; a setup of 256 is built as before.
+TEST_F(SfxpackTest, MoreThan256FilesCarryTheirDigestsInTheLaterLayout)
 {
-    for (int i = 0; i < 257; ++i)
-        Write(Src("f" + std::to_string(i)), "");
-    const fs::path out = m_root / "setup.exe";
-    EXPECT_EQ(Build(out).code, EXIT_DATA);
-    ExpectNoOutput(out);
-    fs::remove(Src("f0"));
-    EXPECT_EQ(Build(out).code, EXIT_OK);
+    Write(m_root / "stub.exe", StubWithDigestSection(SFX_DIGEST_SECTION_NAME, true));
+    for (int i = 0; i < 256; ++i)
+        Write(Src("f" + std::to_string(i)), "file " + std::to_string(i));
+    const fs::path few = m_root / "few.exe", many = m_root / "many.exe";
+    ASSERT_EQ(Build(few).code, EXIT_OK);
+    const std::string fewBytes = Read(few);
+    EXPECT_EQ(fewBytes.substr(0x2400, SFX_DIGEST2_SECTION_LENGTH), std::string(SFX_DIGEST2_SECTION_LENGTH, '\0'));
+    for (int i = 256; i < 300; ++i)
+        Write(Src("f" + std::to_string(i)), "file " + std::to_string(i));
+    ASSERT_EQ(Build(many).code, EXIT_OK);
+    EXPECT_NE(Capture(RunList, {U8(many), "--json"}).out.find("\"digests\": true"), std::string::npos);
+    EXPECT_EQ(Capture(RunVerify, {U8(many)}).code, EXIT_OK);
+    EXPECT_EQ(Capture(RunExtract, {U8(many), U8(m_root / "dest")}).code, EXIT_OK);
+
+    // A changed byte of a payload, or of the table, is found.
+    const std::string bytes = Read(many);
+    std::string payload = bytes;
+    payload[0x2600 + 5] ^= 1;  // the first payload's bytes, behind the image
+    Write(m_root / "changed.exe", payload);
+    EXPECT_EQ(Capture(RunVerify, {U8(m_root / "changed.exe")}).code, EXIT_DATA);
+    // The table stands right in front of the directory records.
+    CString ansi;
+    ASSERT_TRUE(AnsiFromHost(many, &ansi));
+    CSfxArchive archive;
+    ASSERT_EQ(archive.ReadDirectory(ansi), SFX_OK);
+    ASSERT_EQ(archive.GetEntryCount(), 300);
+    std::string table = bytes;
+    table[static_cast<size_t>(archive.GetDirectoryStart()) - 300 * 32 + 7] ^= 1;
+    Write(m_root / "table.exe", table);
+    EXPECT_EQ(Capture(RunVerify, {U8(m_root / "table.exe")}).code, EXIT_DATA);
 }
 
 #ifndef _WIN32
