@@ -56,14 +56,20 @@ int RunBuild(const std::vector<std::string>& argv)
     if (WantsHelp(argv))
         return ShowHelp("build");
     Args args;
-    if (!ParseArgs(argv, {"--quiet", "-q"}, {"--stub", "--from", "-o", "-j", "--max-path-folder", "--version"}, &args))
+    if (!ParseArgs(argv, {"--quiet", "-q"}, {"--stub", "--from", "-o", "-j", "--jobs", "--max-path-folder", "--version"},
+                   &args))
         return EXIT_USAGE;
     if (!args.words.empty() || !args.Has("--stub") || !args.Has("--from") || !args.Has("-o")) {
         Error(UsageLine("build"));
         return EXIT_USAGE;
     }
     unsigned threads = DefaultThreadCount();
-    if (args.Has("-j") && !ParseThreadCount(args.Value("-j"), &threads)) {
+    if (args.Has("-j") && args.Has("--jobs")) {
+        Error("-j and --jobs are one option, given twice");
+        return EXIT_USAGE;
+    }
+    const std::string jobs = args.Has("-j") ? args.Value("-j") : args.Value("--jobs");
+    if ((args.Has("-j") || args.Has("--jobs")) && !ParseThreadCount(jobs, &threads)) {
         Error("-j takes a number of threads from 1 to 256");
         return EXIT_USAGE;
     }

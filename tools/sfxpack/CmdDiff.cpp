@@ -110,9 +110,10 @@ int RunDiff(const std::vector<std::string>& argv)
     }
     InstallerFile a, b;
     std::string error;
+    // As cmp and diff answer: 0 the same, 1 they differ, 2 trouble.
     if (!a.Open(fs::u8path(args.words[0]), &error) || !b.Open(fs::u8path(args.words[1]), &error)) {
         Error(error);
-        return EXIT_DATA;
+        return EXIT_USAGE;
     }
     int added = 0, removed = 0, changed = 0;
     const bool sameImage = SameImage(&a, &b);

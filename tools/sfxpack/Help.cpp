@@ -40,9 +40,10 @@ const char kExitStatus[] =
     "    0      success; for diff, the installers are the same\n"
     "    1      a failure of the data: a refused folder, a damaged installer, a\n"
     "           file that cannot be read or written, a full disk, standard\n"
-    "           output that cannot be written; for diff, also: the installers\n"
-    "           differ\n"
-    "    2      a usage error\n"
+    "           output that cannot be written; for diff: the installers differ\n"
+    "    2      a usage error (an option given twice among them); for diff\n"
+    "           also trouble: a setup that cannot be opened or read (as cmp\n"
+    "           and diff answer)\n"
     "    128+N  ended by signal N (130 for SIGINT or Ctrl-C, 143 for SIGTERM),\n"
     "           after removing what was incomplete\n";
 
@@ -99,7 +100,8 @@ const HelpPage kPages[] = {
      "    --stub STUB    the installer executable the archive is appended to\n"
      "    --from DIR     the folder to pack\n"
      "    -o OUT         the installer to write\n"
-     "    -j N           encode with N threads (1 to 256); default: the number\n"
+     "    -j N, -jN, --jobs=N\n"
+     "                   encode with N threads (1 to 256); default: the number\n"
      "                   of processors\n"
      "    -q, --quiet    no progress line; only the summary\n"
      "    --max-path-folder FOLDER\n"

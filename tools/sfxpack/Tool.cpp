@@ -125,10 +125,15 @@ bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::stri
             std::string name = a;
             std::string value;
             const size_t eq = a.find('=');
-            const bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
+            bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
             if (inlineValue) {
                 name = a.substr(0, eq);
                 value = a.substr(eq + 1);
+            } else if (a[1] != '-' && a.size() > 2 && contains(withValue, a.substr(0, 2))) {
+                // A short option with its value attached, as make and xz take it: -j2.
+                name = a.substr(0, 2);
+                value = a.substr(2);
+                inlineValue = true;
             }
             if (contains(flags, name) && !inlineValue) {
                 args->options.push_back({name, ""});
@@ -139,6 +144,11 @@ bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::stri
                         return false;
                     }
                     value = argv[++i];
+                }
+                // Given twice, one of the two would be dropped without a word.
+                if (args->Has(name)) {
+                    Error("option " + name + " is given twice");
+                    return false;
                 }
                 args->options.push_back({name, value});
             } else {

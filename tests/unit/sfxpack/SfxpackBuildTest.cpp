@@ -864,7 +864,12 @@ TEST_F(SfxpackBuildTest, BadOptionsAreUsageErrors)
     for (const char* threads : {"0", "257", "two", ""})
         EXPECT_EQ(Build(out, {"-j", threads}).code, EXIT_USAGE) << threads;
     EXPECT_EQ(Build(out, {"--max-path-folder", "c:\\\xF0\x9F\x98\x80"}).code, EXIT_USAGE);
+    // An option given twice would drop one of them without a word.
+    EXPECT_EQ(Build(out, {"-o", U8(m_root / "other.exe")}).code, EXIT_USAGE);
     ExpectNoOutput(out);
+    // The number attached, as make, xz and zstd take it.
+    EXPECT_EQ(Build(out, {"-j2"}).code, EXIT_OK);
+    EXPECT_EQ(Build(out, {"--jobs=2"}).code, EXIT_OK);
 }
 
 }  // namespace

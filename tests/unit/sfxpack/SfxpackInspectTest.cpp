@@ -133,7 +133,8 @@ TEST_F(SfxpackInspectTest, DiffNamesAddedRemovedAndChangedEntries)
     o = Capture(RunDiff, {U8(b), U8(b)});
     EXPECT_EQ(o.code, EXIT_OK) << o.out;
     EXPECT_EQ(Capture(RunDiff, {U8(a)}).code, EXIT_USAGE);
-    EXPECT_EQ(Capture(RunDiff, {U8(a), U8(m_root / "missing.exe")}).code, EXIT_DATA);
+    // 0 the same, 1 they differ, 2 trouble: a script tells a change from a failure.
+    EXPECT_EQ(Capture(RunDiff, {U8(a), U8(m_root / "missing.exe")}).code, EXIT_USAGE);
 }
 
 TEST_F(SfxpackInspectTest, DiffTellsOtherPackingOfTheSameContentAndAnotherStub)
