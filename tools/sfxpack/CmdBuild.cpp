@@ -116,6 +116,9 @@ int RunBuild(const std::vector<std::string>& argv)
     CheckEntries(from, entries, &problems);
     if (IsInside(outPath, from))
         problems.push_back({Printable(outPath), "lies inside the folder being packed; an older build would be packed too"});
+    std::string outputProblem;
+    if (!CheckOutputPath(outPath, &outputProblem))
+        problems.push_back({Printable(outPath), outputProblem});
     if (!problems.empty()) {
         for (const PlanProblem& p : problems)
             Error(p.file + ": " + p.message);

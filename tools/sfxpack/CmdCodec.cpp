@@ -38,6 +38,11 @@ int RunCodec(const std::vector<std::string>& argv, bool encode)
     }
     const fs::path in = fs::u8path(args.words[0]);
     const fs::path out = fs::u8path(args.words[1]);
+    std::string outputProblem;
+    if (!CheckOutputPath(out, &outputProblem)) {
+        Error(Printable(out) + ": " + outputProblem);
+        return EXIT_DATA;
+    }
     FILE* input = OpenHostFile(in, "rb");
     if (!input) {
         Error(Printable(in) + ": cannot open for reading");

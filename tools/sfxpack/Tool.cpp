@@ -162,8 +162,38 @@ bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::stri
     return true;
 }
 
-OutputFile::OutputFile(const fs::path& finalPath) : m_finalPath(finalPath)
+namespace {
+
+// The file a path names once its links are followed (a dangling link names
+// the file it would create).
+fs::path FollowLinks(fs::path path)
 {
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hop) {
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CheckOutputPath(const fs::path& path, std::string* why)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(FollowLinks(path), ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st))
+        return true;
+    *why = "is not a regular file (a device, a FIFO or a folder), which the output would destroy; name a file";
+    return false;
+}
+
+OutputFile::OutputFile(const fs::path& givenPath) : m_finalPath(FollowLinks(givenPath))
+{
+    // A link is followed: the file it names is written, the link stays.
+    const fs::path& finalPath = m_finalPath;
     const unsigned long pid = host::ProcessId();
     m_tempPath = finalPath;
     m_tempPath += ".sfxpack-" + std::to_string(pid) + ".tmp";
@@ -200,6 +230,12 @@ bool OutputFile::Commit(std::string* error)
         return false;
     }
     std::error_code ec;
+    // The file replaced keeps its mode (an installer made executable for
+    // the group stays so).
+    const fs::file_status replaced = fs::status(m_finalPath, ec);
+    if (!ec && fs::is_regular_file(replaced))
+        fs::permissions(m_tempPath, replaced.permissions(), ec);
+    ec.clear();
     fs::rename(m_tempPath, m_finalPath, ec);
     if (ec) {
         *error = Printable(m_finalPath) + ": cannot create: " + ec.message();

@@ -30,6 +30,11 @@ bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::stri
 
 // A file written under a temporary name beside its final name and renamed
 // into place by Commit; destroyed uncommitted, it removes the temporary file.
+// False, with the reason, when the output path names something that is not
+// a regular file (a device such as /dev/null, a FIFO, a folder), which
+// writing a temporary file and renaming it into place would destroy.
+bool CheckOutputPath(const std::filesystem::path& path, std::string* why);
+
 class OutputFile {
 public:
     explicit OutputFile(const std::filesystem::path& finalPath);

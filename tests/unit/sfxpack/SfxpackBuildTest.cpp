@@ -2,6 +2,9 @@
 // every refusal and warning naming its file, and nothing left behind on
 // any failure.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -856,6 +859,31 @@ TEST_F(SfxpackBuildTest, FoldersWithoutFilesWarnButTheBuildGoesOn)
         EXPECT_EQ(LinesWith(o.err, "warning: " + Printable(Src(folder)) + ": holds no file").size(), 1u) << o.err;
     EXPECT_EQ(LinesWith(o.err, "warning").size(), 3u) << o.err;
 }
+
+#ifndef _WIN32
+// What -o names is looked at before it is replaced: a device or a FIFO is
+// refused and stays, a link is followed to the file it names, and a file
+// replaced keeps its mode.
+TEST_F(SfxpackBuildTest, AnOutputThatIsNoFileIsRefusedALinkIsFollowedAndTheModeKept)
+{
+    Write(Src("a.txt"), "a");
+    const fs::path fifo = m_root / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Build(fifo).code, EXIT_DATA);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(Build("/dev/null").code, EXIT_DATA);
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+
+    const fs::path target = m_root / "release.exe", link = m_root / "latest.exe";
+    Write(target, "an older build");
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::create_symlink("release.exe", link);
+    ASSERT_EQ(Build(link).code, EXIT_OK);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_NE(Read(target), "an older build");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+#endif
 
 TEST_F(SfxpackBuildTest, BadOptionsAreUsageErrors)
 {
