@@ -133,6 +133,7 @@ int RunBuild(const std::vector<std::string>& argv)
 
     // From here on an interrupt lets the build remove what it wrote.
     InterruptGuard interruptible;
+    RemoveStaleTemporaries(outPath);
     OutputFile out(outPath);
     errno = 0;
     if (!out.Open()) {

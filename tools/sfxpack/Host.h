@@ -10,6 +10,9 @@ namespace sfxpack {
 namespace host {
 
 unsigned long ProcessId();
+// True when a process of that id is running (or may be: one that cannot be
+// asked counts as running).
+bool ProcessRuns(unsigned long pid);
 bool IsTerminal(FILE* stream);
 
 // Positions past 2 GiB on every host.

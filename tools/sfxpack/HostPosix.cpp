@@ -22,6 +22,12 @@ namespace host {
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
+bool ProcessRuns(unsigned long pid)
+{
+    return pid > 0 && pid <= static_cast<unsigned long>(INT32_MAX) &&
+           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
 bool IsTerminal(FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
 
 bool Seek(FILE* stream, uint64_t position) { return ::fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0; }
@@ -53,12 +59,36 @@ struct sigaction g_previous[3];
 
 }  // namespace
 
+namespace {
+
+InterruptHandler g_handler = nullptr;
+volatile sig_atomic_t g_caught = 0;
+
+// The first interrupt goes to the command, which stops and cleans up; a
+// second one says so and ends the process at once (what it leaves, the
+// next build removes).
+void OnSignal(int signalNumber)
+{
+    if (g_caught) {
+        static const char kAgain[] = "sfxpack: interrupted again; stopping at once\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, kAgain, sizeof kAgain - 1);
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
+    g_caught = 1;
+    g_handler(signalNumber);
+}
+
+}  // namespace
+
 void CatchInterrupts(InterruptHandler handler)
 {
+    g_handler = handler;
+    g_caught = 0;
     struct sigaction action = {};
-    action.sa_handler = handler;
-    // The handler serves once; the next signal takes its default course.
-    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = OnSignal;
+    action.sa_flags = 0;
     // And no other interrupt breaks into it.
     sigfillset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) {

@@ -17,6 +17,16 @@ namespace host {
 
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 
+bool ProcessRuns(unsigned long pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 bool IsTerminal(FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool Seek(FILE* stream, uint64_t position) { return _fseeki64(stream, static_cast<__int64>(position), SEEK_SET) == 0; }
@@ -39,8 +49,14 @@ BOOL WINAPI OnConsoleControl(DWORD type)
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
         return FALSE;
     const InterruptHandler handler = g_handler;
-    if (!handler || g_caught.exchange(true))
-        return FALSE;  // the second one: the default handler ends the process
+    if (!handler)
+        return FALSE;
+    if (g_caught.exchange(true)) {
+        // The second one: said, then the default handler ends the process
+        // (what it leaves, the next build removes).
+        std::fputs("sfxpack: interrupted again; stopping at once\n", stderr);
+        return FALSE;
+    }
     handler(SIGINT);
     return TRUE;
 }

@@ -180,6 +180,31 @@ fs::path FollowLinks(fs::path path)
 
 }  // namespace
 
+void RemoveStaleTemporaries(const fs::path& outPath)
+{
+    for (const fs::path& out : {outPath, FollowLinks(outPath)}) {
+        const std::string prefix = out.filename().u8string() + ".sfxpack-";
+        std::error_code ec;
+        for (fs::directory_iterator it(out.parent_path().empty() ? fs::path(".") : out.parent_path(), ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().u8string();
+            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 5 ||
+                name.compare(name.size() - 4, 4, ".tmp") != 0)
+                continue;
+            // OUT.sfxpack-PID.tmp or OUT.sfxpack-PID-N.tmp, of a build that no longer runs.
+            const std::string rest = name.substr(prefix.size());
+            const size_t digits = rest.find_first_not_of("0123456789");
+            if (digits == 0 || digits == std::string::npos || (rest[digits] != '.' && rest[digits] != '-'))
+                continue;
+            const unsigned long pid = std::strtoul(rest.substr(0, digits).c_str(), nullptr, 10);
+            std::error_code removed;
+            if (pid != host::ProcessId() && !host::ProcessRuns(pid) && fs::is_regular_file(fs::symlink_status(it->path())) &&
+                fs::remove(it->path(), removed))
+                Error("removed " + Printable(it->path()) + ", left by a build that did not finish");
+        }
+    }
+}
+
 bool CheckOutputPath(const fs::path& path, std::string* why)
 {
     std::error_code ec;

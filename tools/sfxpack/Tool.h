@@ -34,6 +34,9 @@ bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::stri
 // a regular file (a device such as /dev/null, a FIFO, a folder), which
 // writing a temporary file and renaming it into place would destroy.
 bool CheckOutputPath(const std::filesystem::path& path, std::string* why);
+// Removes, saying so, the temporary files that a build of the same output
+// killed outright (SIGKILL, a power cut, two quick interrupts) left beside it.
+void RemoveStaleTemporaries(const std::filesystem::path& outPath);
 
 class OutputFile {
 public:

@@ -885,6 +885,24 @@ TEST_F(SfxpackBuildTest, AnOutputThatIsNoFileIsRefusedALinkIsFollowedAndTheModeK
 }
 #endif
 
+// A build killed outright leaves its temporary files; the next build of
+// the same output removes those of a build that no longer runs, and says so.
+TEST_F(SfxpackBuildTest, TheNextBuildRemovesWhatAKilledOneLeft)
+{
+    Write(Src("a.txt"), "a");
+    const fs::path out = m_root / "setup.exe";
+    const std::string gone = "4194305";  // above Linux's largest process id, and no Windows one
+    Write(m_root / ("setup.exe.sfxpack-" + gone + ".tmp"), "half a setup");
+    Write(m_root / ("setup.exe.sfxpack-" + gone + "-3.tmp"), "half an entry");
+    Write(m_root / "setup.exe.sfxpack-notes.tmp", "not ours");
+    const Outcome o = Build(out);
+    EXPECT_EQ(o.code, EXIT_OK) << o.err;
+    EXPECT_FALSE(fs::exists(m_root / ("setup.exe.sfxpack-" + gone + ".tmp")));
+    EXPECT_FALSE(fs::exists(m_root / ("setup.exe.sfxpack-" + gone + "-3.tmp")));
+    EXPECT_TRUE(fs::exists(m_root / "setup.exe.sfxpack-notes.tmp"));
+    EXPECT_EQ(LinesWith(o.err, "left by a build that did not finish").size(), 2u) << o.err;
+}
+
 TEST_F(SfxpackBuildTest, BadOptionsAreUsageErrors)
 {
     Write(Src("a.txt"), "a");
