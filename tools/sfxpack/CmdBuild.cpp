@@ -146,7 +146,7 @@ int RunBuild(const std::vector<std::string>& argv)
         return EXIT_DATA;
     }
 
-    ProgressLine progress(!quiet && StderrIsTerminal());
+    ProgressLine progress(!quiet);
     PackRequest request;
     request.entries = &entries;
     request.threads = threads;

@@ -125,7 +125,7 @@ int RunDiff(const std::vector<std::string>& argv)
     const auto inB = ByName(b.Entries());
     // At most both streams of each pair of the same length are decoded.
     InterruptGuard interruptible;
-    ProgressLine line(StderrIsTerminal());
+    ProgressLine line(true);
     DecodeProgress progress;
     progress.line = &line;
     for (const auto& [name, ea] : inA) {

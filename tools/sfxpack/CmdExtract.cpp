@@ -95,7 +95,7 @@ struct EngineRun {
     CSfxArchive archive;
     std::vector<ListedEntry> entries;
     bool verbose = false;
-    ProgressLine line{StderrIsTerminal()};
+    ProgressLine line{true};
     DecodeProgress progress;
     size_t done = 0;
 

@@ -196,7 +196,7 @@ int RunVerify(const std::vector<std::string>& argv)
         Error(Printable(setup) + ": 1 problem(s)");
         return EXIT_DATA;
     }
-    ProgressLine line(StderrIsTerminal());
+    ProgressLine line(true);
     progress.line = &line;
     std::vector<CLzariCodec::Status> verdicts(entries.size(), CLzariCodec::STATUS_OK);
     std::set<std::string> matched;

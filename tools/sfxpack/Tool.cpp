@@ -46,12 +46,27 @@ int InterruptExitCode(int signalNumber) { return host::InterruptExitCode(signalN
 
 bool StderrIsTerminal() { return host::IsTerminal(stderr); }
 
-ProgressLine::ProgressLine(bool enabled) : m_enabled(enabled), m_start(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(bool enabled)
+    : m_enabled(enabled), m_terminal(StderrIsTerminal()), m_start(std::chrono::steady_clock::now())
+{
+}
 
 void ProgressLine::Show(size_t entriesDone, size_t entriesTotal, uint64_t bytesDone, uint64_t bytesTotal)
 {
     if (!m_enabled)
         return;
+    if (!m_terminal) {
+        const double elapsed = Seconds();
+        if (elapsed - m_lastDrawn < 5.0 || entriesDone == entriesTotal)
+            return;
+        m_lastDrawn = elapsed;
+        const double rate = elapsed > 0 ? static_cast<double>(bytesDone) / elapsed : 0;
+        std::fprintf(stderr, "sfxpack: %zu/%zu entries, %s of %s, %s/s\n", entriesDone, entriesTotal,
+                     FormatBytes(bytesDone).c_str(), FormatBytes(bytesTotal).c_str(),
+                     FormatBytes(static_cast<uint64_t>(rate)).c_str());
+        std::fflush(stderr);
+        return;
+    }
     // A few redraws a second are enough for the eye.
     const double elapsed = Seconds();
     if (m_shown && elapsed - m_lastDrawn < 0.1 && entriesDone != entriesTotal)

@@ -84,6 +84,9 @@ bool StderrIsTerminal();
 // The one line on a terminal that tells how far long work is: a bar, the
 // entries and bytes done, and the time left. Drawn on stderr a few times a
 // second at most; disabled, it draws nothing.
+// Progress on long work: on a terminal a line redrawn in place; into a log
+// (standard error not a terminal, as in CI) a plain line every 5 seconds,
+// so that a long build is never silent. Nothing when not enabled (--quiet).
 class ProgressLine {
 public:
     explicit ProgressLine(bool enabled);
@@ -97,6 +100,7 @@ public:
 
 private:
     bool m_enabled;
+    bool m_terminal;
     bool m_shown = false;
     double m_lastDrawn = 0;
     size_t m_lastDone = 0;
