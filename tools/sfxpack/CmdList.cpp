@@ -66,7 +66,7 @@ void PrintTable(const InstallerFile& installer)
     for (const ListedEntry& e : entries)
         std::printf("%5d  %10lu  %10lu  %10lld  %s\n", e.index, static_cast<unsigned long>(e.packedSize),
                     static_cast<unsigned long>(e.offset), static_cast<long long>(e.unpackedSize),
-                    Utf8FromGbk(e.storedName).c_str());
+                    EscapeControls(Utf8FromGbk(e.storedName)).c_str());
     const Totals t = Sum(entries);
     std::printf("%zu entries, %llu bytes unpacked, %llu bytes packed (%.1f%%)\n", entries.size(),
                 static_cast<unsigned long long>(t.unpacked), static_cast<unsigned long long>(t.packed),

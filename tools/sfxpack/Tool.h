@@ -87,6 +87,10 @@ bool StderrIsTerminal();
 // Progress on long work: on a terminal a line redrawn in place; into a log
 // (standard error not a terminal, as in CI) a plain line every 5 seconds,
 // so that a long build is never silent. Nothing when not enabled (--quiet).
+// The text with every control character (below 0x20, and 0x7F) shown as
+// \xNN; Error and Warning pass their messages through it.
+std::string EscapeControls(const std::string& text);
+
 class ProgressLine {
 public:
     explicit ProgressLine(bool enabled);

@@ -885,6 +885,19 @@ TEST_F(SfxpackBuildTest, AnOutputThatIsNoFileIsRefusedALinkIsFollowedAndTheModeK
 }
 #endif
 
+#ifndef _WIN32
+// A name holding a control character reaches the terminal escaped: it can
+// neither move the cursor nor forge a line of its own.
+TEST_F(SfxpackBuildTest, AControlCharacterInANameIsShownEscaped)
+{
+    Write(Src("bad\x01name\x1b[2J.txt"), "x");
+    const Outcome o = Build(m_root / "setup.exe");
+    EXPECT_EQ(o.code, EXIT_DATA);
+    EXPECT_EQ(o.err.find_first_of("\x01\x1b"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("bad\\x01name\\x1B[2J.txt"), std::string::npos) << o.err;
+}
+#endif
+
 // A build killed outright leaves its temporary files; the next build of
 // the same output removes those of a build that no longer runs, and says so.
 TEST_F(SfxpackBuildTest, TheNextBuildRemovesWhatAKilledOneLeft)
