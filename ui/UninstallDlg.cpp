@@ -66,11 +66,13 @@ void CUninstallDlg::OnStart()
         SetStatus(CString(kInUse) + run.ProblemPath());
         GetDlgItem(IDC_START)->EnableWindow(TRUE);
         GetDlgItem(IDC_UNINSTALL_USER_DATA)->EnableWindow(TRUE);
+        ::SetFocus(GetDlgItem(IDC_START)->m_hWnd);  // the disabled button had it: Enter retries
         return;
     }
     if (checked != SFX_OK) {
         SetStatus(kDamaged);
         GetDlgItem(IDCANCEL)->SetWindowText(kClose);
+        ::SetFocus(GetDlgItem(IDCANCEL)->m_hWnd);
         m_nExitCode = 3;
         return;
     }
