@@ -9,6 +9,7 @@
 // throwing.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "String.h"
 #include "Types.h"
@@ -46,6 +47,12 @@ public:
     long m_lOsError = 0;
     CString m_strFileName;
 };
+
+class CFile;
+
+// Reads a whole file (sharing it with readers only) into *bytes. False,
+// with the file error in *pError when given, when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string* bytes, CString* pError = nullptr);
 
 class CFile {
 public:

@@ -22,3 +22,25 @@ CString CFileException::GetErrorText() const
     text.Format("%s: %s (os error %ld)", m_strFileName.GetString(), what, m_lOsError);
     return text;
 }
+
+bool ReadWholeFile(const char* path, std::string* bytes, CString* pError)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        if (pError)
+            *pError = error.GetErrorText();
+        return false;
+    }
+    bytes->clear();
+    try {
+        char buffer[4096];
+        for (UINT n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+            bytes->append(buffer, n);
+    } catch (const CFileException& e) {
+        if (pError)
+            *pError = e.GetErrorText();
+        return false;
+    }
+    return true;
+}

@@ -159,21 +159,9 @@ bool CSfxInstallRecord::Parse(const std::string& bytes)
 bool CSfxInstallRecord::Read(const CString& folder, CString* pError)
 {
     *this = CSfxInstallRecord();
-    CFile file;
-    CFileException error;
-    if (!file.Open(PathIn(folder), CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        *pError = error.GetErrorText();
-        return false;
-    }
     std::string bytes;
-    try {
-        char buffer[4096];
-        for (UINT n; (n = file.Read(buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-    } catch (const CFileException& e) {
-        *pError = e.GetErrorText();
+    if (!ReadWholeFile(PathIn(folder), &bytes, pError))
         return false;
-    }
     if (!Parse(bytes)) {
         *pError = PathIn(folder) + ": the record of the installation is damaged";
         return false;

@@ -330,17 +330,9 @@ void CSfxUndo::CloseAndRemoveJournal()
 
 bool CSfxUndo::ReadJournal()
 {
-    CFile journal;
-    if (!journal.Open(JournalPath(m_folder), CFile::modeRead | CFile::shareDenyWrite))
-        return false;
     std::string bytes;
-    try {
-        char buffer[4096];
-        for (UINT n; (n = journal.Read(buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-    } catch (const CFileException&) {
+    if (!ReadWholeFile(JournalPath(m_folder), &bytes))
         return false;
-    }
     // A tag cut short or lost: the run that wrote it made no change yet,
     // as the journal is flushed before the first one.
     if (bytes.compare(0, kJournalTagLength, kJournalTag) != 0)
