@@ -4,20 +4,23 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "app/SfxAppState.h"
 #include "app/SfxLog.h"
 #include "app/SfxRunState.h"
+#include "archive/SfxDecodeAhead.h"
+#include "archive/SfxEntryDecode.h"
 #include "archive/SfxNameCheck.h"
 #include "archive/SfxSignature.h"
 #include "archive/Sha256.h"
 #include "framework/FileSystem.h"
+#include "framework/FsTrace.h"
 #include "framework/Mbcs.h"
 #include "install/SfxTransaction.h"
 #include "install/SfxUndo.h"
-#include "lzari/LzariCodeFile.h"
 
 namespace {
 
@@ -52,32 +55,6 @@ bool ReadFileAt(void* context, int64_t offset, void* buffer, int length)
         return false;
     file.Seek(static_cast<LONG>(offset), CFile::begin);
     return file.Read(buffer, static_cast<UINT>(length)) == static_cast<UINT>(length);
-}
-
-const char* CodecFailureText(int codecResult)
-{
-    switch (codecResult) {
-    case LZARI_ERR_OPEN_INPUT: return "cannot reopen the packed temporary file";
-    case LZARI_ERR_OPEN_OUTPUT: return "cannot create the file";
-    case LZARI_ERR_TRUNCATED: return "the packed data is cut short";
-    case LZARI_ERR_BAD_END: return "the packed data does not end where its stream ends";
-    case LZARI_ERR_READ: return "read error while decoding";
-    case LZARI_ERR_WRITE: return "write error while decoding (disk full?)";
-    case LZARI_ERR_CANCELLED: return "interrupted";
-    default: return "decoding failed";
-    }
-}
-
-int ResultFromCodec(int codecResult)
-{
-    switch (codecResult) {
-    case LZARI_OK: return SFX_OK;
-    case LZARI_ERR_TRUNCATED:
-    case LZARI_ERR_BAD_END: return SFX_ERR_DAMAGED;
-    case LZARI_ERR_OPEN_OUTPUT: return SFX_ERR_CREATE_OUTPUT;
-    case LZARI_ERR_CANCELLED: return SFX_ERR_CANCELLED;
-    default: return SFX_ERR_FILE_IO;
-    }
 }
 
 }  // namespace
@@ -313,16 +290,24 @@ int CSfxArchive::ExtractEntry(CFile* pArchive, int nIndex, CString strDestFolder
 
 int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDestFolder)
 {
-    const SfxEntry& entry = m_entries[nIndex];
-    const CString tempPath = strDestFolder + entry.GetName();
-    const CString finalPath = CSfxUndo::FinalPath(tempPath);
-    const CString newPath = CSfxUndo::NewPath(finalPath);
+    const CString tempPath = strDestFolder + m_entries[nIndex].GetName();
     // A file this run has written already (the archive names it twice) is
     // replaced outright: the earlier installation's file is kept once.
     const bool rewriting = m_pUndo->HasWritten(tempPath);
-    const bool replacing = !rewriting && FileExists(finalPath);
     if (!Pulse())
         return SFX_ERR_CANCELLED;
+    const int prepared = PrepareEntry(nIndex, strDestFolder, rewriting);
+    if (prepared != SFX_OK)
+        return prepared;
+    const SfxDecodeOutcome decoded =
+        SfxDecodeEntry(*pArchive, m_entries[nIndex], tempPath, IsRecordKept(), m_pfnPulse, m_pPulseContext);
+    return PutInPlace(nIndex, strDestFolder, decoded, rewriting);
+}
+
+int CSfxArchive::PrepareEntry(int nIndex, const CString& strDestFolder, bool rewriting)
+{
+    const CString tempPath = strDestFolder + m_entries[nIndex].GetName();
+    const bool replacing = !rewriting && FileExists(CSfxUndo::FinalPath(tempPath));
     // When the final file exists, so do its folders. The folders are
     // recorded before the file, so that undoing removes the file first.
     if (!replacing && !rewriting)
@@ -334,39 +319,20 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
                FsLastError());
         return SFX_ERR_FILE_IO;
     }
+    return SFX_OK;
+}
 
-    const int copied = CopyPayload(pArchive, entry, tempPath);
-    if (copied != SFX_OK)
-        return copied;
-
-    // The new content is whole in NAME.zun before the earlier file moves.
-    // A link, FIFO or device planted there is replaced, never written through.
-    if (FsIsSpecialFile(newPath))
-        FsDeleteFile(newPath);
-    // The installed content's size and digest for the installation's
-    // record, taken as it is decoded.
-    struct Installed {
-        CSha256 hash;
-        uint64_t size = 0;
-    } installed;
-    const LzariOutputFn seeOutput = [](const unsigned char* data, size_t size, void* context) {
-        auto* seen = static_cast<Installed*>(context);
-        seen->hash.Update(data, size);
-        seen->size += size;
-    };
-    const bool recorded = m_pRun && m_bKeepInstallRecord;
-    const int decoded = LzariCodeFile(tempPath, newPath, false, m_pfnPulse, m_pPulseContext, recorded ? seeOutput : nullptr,
-                                      &installed);
-    FsDeleteFile(tempPath);
-    if (decoded == LZARI_OK)
-        FsStartFlushFile(newPath);  // on its way to the disk while the next entry decodes
-    if (decoded != LZARI_OK) {
-        // A file that was not decoded whole must not pass for an installed one.
-        FsDeleteFile(newPath);
-        Failed(finalPath + ": " + CodecFailureText(decoded), 0);
-        return ResultFromCodec(decoded);
+int CSfxArchive::PutInPlace(int nIndex, const CString& strDestFolder, const SfxDecodeOutcome& decoded, bool rewriting)
+{
+    const CString tempPath = strDestFolder + m_entries[nIndex].GetName();
+    const CString finalPath = CSfxUndo::FinalPath(tempPath);
+    const CString newPath = CSfxUndo::NewPath(finalPath);
+    if (decoded.result != SFX_OK) {
+        if (!decoded.errorText.IsEmpty())
+            Failed(decoded.errorText, decoded.osError);
+        return decoded.result;
     }
-
+    const bool replacing = !rewriting && FileExists(finalPath);
     // The earlier file (read-only, hidden or system alike, or a link) moves
     // aside as it is, and comes back as it was if the run fails.
     if (replacing && !FsMoveFile(finalPath, CSfxUndo::BackupPath(finalPath))) {
@@ -386,58 +352,13 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
         return SFX_ERR_FILE_IO;
     }
     m_pUndo->Written(tempPath);
-    if (recorded)
-        m_pRun->Installed(tempPath, installed.size, installed.hash.Finish(), IsProtected(nIndex));
+    if (IsRecordKept())
+        m_pRun->Installed(tempPath, decoded.size, decoded.digest, IsProtected(nIndex));
     SfxLog("%s %s", replacing || rewriting ? "replaced" : "wrote", finalPath.GetString());
     return SFX_OK;
 }
 
-int CSfxArchive::CopyPayload(CFile* pArchive, const SfxEntry& entry, const CString& tempPath)
-{
-    // A link, FIFO or device planted at the temporary name is replaced,
-    // never written through.
-    if (FsIsSpecialFile(tempPath))
-        FsDeleteFile(tempPath);
-    CFile temp;
-    CFileException openError;
-    if (!temp.Open(tempPath, CFile::modeCreate | CFile::modeWrite, &openError)) {
-        Failed(openError.GetErrorText(), openError.m_lOsError);
-        return SFX_ERR_CREATE_OUTPUT;
-    }
-    int result = SFX_OK;
-    try {
-        pArchive->Seek(entry.m_nOffset, CFile::begin);
-        char buffer[SFX_COPY_CHUNK];
-        int32_t copied = 0;
-        for (int chunk = 1; copied < entry.m_nPackedSize; ++chunk) {
-            const int32_t left = entry.m_nPackedSize - copied;
-            const UINT want = static_cast<UINT>(left < SFX_COPY_CHUNK ? left : SFX_COPY_CHUNK);
-            const UINT got = pArchive->Read(buffer, want);
-            if (got == 0) {
-                // The archive ended before the payload did (it changed under us).
-                Failed(pArchive->GetFilePath() + ": payload runs past the end of the file", 0);
-                result = SFX_ERR_DAMAGED;
-                break;
-            }
-            temp.Write(buffer, got);
-            copied += static_cast<int32_t>(got);
-            if (chunk % 64 == 0 && !Pulse()) {
-                result = SFX_ERR_CANCELLED;
-                break;
-            }
-        }
-        if (result == SFX_OK)
-            temp.Close();
-    } catch (const CFileException& e) {
-        Failed(e.GetErrorText(), e.m_lOsError);
-        result = SFX_ERR_FILE_IO;
-    }
-    if (result != SFX_OK) {
-        temp.Abort();
-        FsDeleteFile(tempPath);
-    }
-    return result;
-}
+bool CSfxArchive::IsRecordKept() const { return m_pRun && m_bKeepInstallRecord; }
 
 bool CSfxArchive::IsProtected(int index) const
 {
@@ -570,19 +491,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
 
     m_pRun = &run;
     m_pUndo = &run.Undo();
-    int visited = 0;
-    int result = SFX_OK;
-    for (int i = m_nEntryCount - 1; i >= 0 && result == SFX_OK; --i) {
-        ++visited;
-        if (!IsEntryWritten(i, state->m_bKeepDataMode, protectedFiles))
-            continue;
-        result = ExtractEntry(&archive, i, strDestFolder);
-        if (result != SFX_OK)
-            break;  // everything is put back below; nothing is retried
-        state->m_nProcessed = visited;
-        if (pfnProgress)
-            pfnProgress(&m_entries[i], pContext);
-    }
+    const int result = WalkEntries(archive, strDestFolder, writes, pfnProgress, pContext);
     m_pUndo = nullptr;
     m_pRun = nullptr;
     archive.Abort();
@@ -592,6 +501,69 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     if (!run.Commit(&commitError)) {
         Failed(commitError, FsLastError());
         return Undo(SFX_ERR_FILE_IO, run);
+    }
+    return SFX_OK;
+}
+
+std::vector<bool> CSfxArchive::NamedOnce(const bool* writes) const
+{
+    std::unordered_map<std::string, int> uses;
+    for (int i = 0; i < m_nEntryCount; ++i)
+        if (writes[i])
+            ++uses[SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].GetName()).str())];
+    std::vector<bool> once(static_cast<size_t>(m_nEntryCount));
+    for (int i = 0; i < m_nEntryCount; ++i)
+        once[i] = writes[i] && uses[SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].GetName()).str())] == 1;
+    return once;
+}
+
+int CSfxArchive::WalkEntries(CFile& archive, const CString& strDestFolder, const bool* writes, SfxProgressFn pfnProgress,
+                             void* pContext)
+{
+    CSfxRunState fallbackState;
+    CSfxRunState* state = RunState(fallbackState);
+    // Entries are decoded ahead on the other cores; a file the archive names
+    // twice is decoded in its turn, so that two entries in flight never
+    // share a NAME.zun. The record of changes (FsTrace) wants one thread.
+    const unsigned threads = m_nDecodeThreads ? m_nDecodeThreads : CSfxDecodeAhead::ThreadsForThisMachine();
+    std::unique_ptr<CSfxDecodeAhead> ahead;
+    std::vector<bool> aheadAllowed;
+    if (threads > 1 && !FsTracing()) {
+        ahead.reset(new CSfxDecodeAhead(GetArchivePath(), threads, IsRecordKept()));
+        aheadAllowed = NamedOnce(writes);
+    }
+    std::vector<bool> submitted(static_cast<size_t>(m_nEntryCount));
+    int nextToSubmit = m_nEntryCount - 1;
+    int visited = 0;
+    for (int i = m_nEntryCount - 1; i >= 0; --i) {
+        ++visited;
+        if (!writes[i])
+            continue;
+        // Keep the threads fed: the entries after this one in the walk's
+        // order, each with its folders made and its change recorded first.
+        for (size_t room = ahead ? ahead->Room() : 0; room > 0 && nextToSubmit >= 0; --nextToSubmit) {
+            if (!aheadAllowed[nextToSubmit])
+                continue;
+            const int prepared = PrepareEntry(nextToSubmit, strDestFolder, false);
+            if (prepared != SFX_OK)
+                return prepared;  // the decoder threads stop with `ahead`, before the undo
+            ahead->Submit(nextToSubmit, m_entries[nextToSubmit], strDestFolder + m_entries[nextToSubmit].GetName());
+            submitted[nextToSubmit] = true;
+            --room;
+        }
+        int result;
+        if (submitted[i]) {
+            if (!Pulse())
+                return SFX_ERR_CANCELLED;
+            result = PutInPlace(i, strDestFolder, ahead->Take(i, m_pfnPulse, m_pPulseContext), false);
+        } else {
+            result = ExtractEntry(&archive, i, strDestFolder);
+        }
+        if (result != SFX_OK)
+            return result;  // everything is put back by the caller; nothing is retried
+        state->m_nProcessed = visited;
+        if (pfnProgress)
+            pfnProgress(&m_entries[i], pContext);
     }
     return SFX_OK;
 }

@@ -71,6 +71,9 @@ public:
     // (install/SfxInstallRecord.h), for its removal; tools that only unpack
     // do not.
     void SetKeepInstallRecord(bool keep) { m_bKeepInstallRecord = keep; }
+    // Threads that decode entries side by side; 0 (the default) is one per
+    // core. The files, the log and the progress are the same whatever it is.
+    void SetDecodeThreads(unsigned threads) { m_nDecodeThreads = threads; }
     // Called during long work; may be null.
     void SetPulse(SfxPulseFn pfnPulse, void* pContext)
     {
@@ -120,8 +123,19 @@ private:
     bool IsEntryWritten(int index, bool keepDataMode, CStringArray& protectedFiles) const;
     bool IsProtected(int index) const;
     int CheckBeforeWriting(CSfxTransaction& run);
+    // The walk over the entries, last record first, decoding ahead on the
+    // other cores where there are any.
+    int WalkEntries(CFile& archive, const CString& strDestFolder, const bool* writes, SfxProgressFn pfnProgress,
+                    void* pContext);
+    // Per entry written, whether no other entry written names its file.
+    std::vector<bool> NamedOnce(const bool* writes) const;
+    // One entry: its folders made and its change recorded (PrepareEntry),
+    // decoded into NAME.zun, then put in place with the earlier file moved
+    // aside, recorded and logged (PutInPlace).
     int UnpackEntry(CFile* pArchive, int nIndex, const CString& strDestFolder);
-    int CopyPayload(CFile* pArchive, const SfxEntry& entry, const CString& tempPath);
+    int PrepareEntry(int nIndex, const CString& strDestFolder, bool rewriting);
+    int PutInPlace(int nIndex, const CString& strDestFolder, const struct SfxDecodeOutcome& decoded, bool rewriting);
+    bool IsRecordKept() const;
     int Undo(int result, CSfxTransaction& run);
     bool Pulse();
     // Keeps the text of a failure for tools, and puts it in the run's log
@@ -143,6 +157,7 @@ private:
     CSfxTransaction* m_pRun = nullptr;
     CSfxUndo* m_pUndo = nullptr;
     bool m_bKeepInstallRecord = false;
+    unsigned m_nDecodeThreads = 0;
     int64_t m_nArchiveEnd = 0;
     int64_t m_nDirectoryStart = 0;
     uint32_t m_nTableOffset = 0;

@@ -37,18 +37,6 @@ bool IsInside(const fs::path& path, const fs::path& folder)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// -j N: 1 to 256 threads (more than the entries are never started).
-bool ParseThreadCount(const std::string& text, unsigned* threads)
-{
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const unsigned long n = std::strtoul(text.c_str(), nullptr, 10);
-    if (n < 1 || n > 256)
-        return false;
-    *threads = static_cast<unsigned>(n);
-    return true;
-}
-
 }  // namespace
 
 int RunBuild(const std::vector<std::string>& argv)
@@ -64,15 +52,8 @@ int RunBuild(const std::vector<std::string>& argv)
         return EXIT_USAGE;
     }
     unsigned threads = DefaultThreadCount();
-    if (args.Has("-j") && args.Has("--jobs")) {
-        Error("-j and --jobs are one option, given twice");
+    if (!ParseJobs(args, &threads))
         return EXIT_USAGE;
-    }
-    const std::string jobs = args.Has("-j") ? args.Value("-j") : args.Value("--jobs");
-    if ((args.Has("-j") || args.Has("--jobs")) && !ParseThreadCount(jobs, &threads)) {
-        Error("-j takes a number of threads from 1 to 256");
-        return EXIT_USAGE;
-    }
     InstallFolder longestFolder = LongestProposedFolder();
     if (args.Has("--max-path-folder") && !InstallFolderFromUtf8(args.Value("--max-path-folder"), &longestFolder)) {
         Error("--max-path-folder: the folder cannot be written in GBK (code page 936)");

@@ -158,7 +158,8 @@ int RunExtract(const std::vector<std::string>& argv)
     if (WantsHelp(argv))
         return ShowHelp("extract");
     Args args;
-    if (!ParseArgs(argv, {"--keep-data", "-v"}, {}, &args))
+    unsigned threads = 0;  // the engine's own choice: one per core
+    if (!ParseArgs(argv, {"--keep-data", "-v"}, {"-j", "--jobs"}, &args) || !ParseJobs(args, &threads))
         return EXIT_USAGE;
     if (args.words.size() != 2) {
         Error(UsageLine("extract"));
@@ -169,6 +170,7 @@ int RunExtract(const std::vector<std::string>& argv)
 
     EngineRun engine(args.Has("--keep-data"));
     engine.verbose = args.Has("-v");
+    engine.archive.SetDecodeThreads(threads);
     // The directory ahead of the engine, by the same reader: the total to
     // announce and the sizes for the progress line.
     {

@@ -151,7 +151,7 @@ const HelpPage kPages[] = {
      "OPTIONS\n"
      "    --against DIR    the folder the installer was built from\n"
      "    -v               name each entry as it is unpacked\n"},
-    {"extract", "sfxpack extract SETUP DEST [--keep-data] [-v]",
+    {"extract", "sfxpack extract SETUP DEST [--keep-data] [-j N] [-v]",
      "DESCRIPTION\n"
      "    Unpacks the installer below DEST exactly as the installer would, with\n"
      "    its own engine: last entry first, folders created as needed. All or\n"
@@ -159,10 +159,15 @@ const HelpPage kPages[] = {
      "    stops it before its first write; a failure or an interrupt later\n"
      "    (exit status 130 for SIGINT, 143 for SIGTERM) puts DEST back as it\n"
      "    was, and a run that was killed is put back by the next one in DEST.\n"
+     "    Entries are decoded side by side; the files, their order in DEST\n"
+     "    and the output are the same whatever the number of threads.\n"
      "\n"
      "OPTIONS\n"
      "    --keep-data    keep mode: the protected user-data files already in\n"
      "                   DEST are left as they are\n"
+     "    -j N, -jN, --jobs=N\n"
+     "                   decode with N threads (1 to 256); default: the number\n"
+     "                   of processors (at most 16)\n"
      "    -v             name each entry as it is unpacked\n"},
     {"diff", "sfxpack diff SETUP_A SETUP_B",
      "DESCRIPTION\n"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -144,6 +145,26 @@ std::string Args::Value(const std::string& name) const
         if (o.first == name)
             return o.second;
     return std::string();
+}
+
+bool ParseJobs(const Args& args, unsigned* threads)
+{
+    if (args.Has("-j") && args.Has("--jobs")) {
+        Error("-j and --jobs are one option, given twice");
+        return false;
+    }
+    if (!args.Has("-j") && !args.Has("--jobs"))
+        return true;
+    const std::string text = args.Has("-j") ? args.Value("-j") : args.Value("--jobs");
+    const unsigned long n = text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos
+                                ? 0
+                                : std::strtoul(text.c_str(), nullptr, 10);
+    if (n < 1 || n > 256) {
+        Error("-j takes a number of threads from 1 to 256");
+        return false;
+    }
+    *threads = static_cast<unsigned>(n);
+    return true;
 }
 
 bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::string>& flags,

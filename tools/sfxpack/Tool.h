@@ -27,6 +27,9 @@ struct Args {
 // false (after printing the reason) on an unknown option or a missing value.
 bool ParseArgs(const std::vector<std::string>& argv, const std::vector<std::string>& flags,
                const std::vector<std::string>& withValue, Args* args);
+// -j N, -jN, --jobs=N (1 to 256) when given, else *threads unchanged.
+// False (after printing the reason) when the value is not such a number.
+bool ParseJobs(const Args& args, unsigned* threads);
 
 // A file written under a temporary name beside its final name and renamed
 // into place by Commit; destroyed uncommitted, it removes the temporary file.

@@ -22,6 +22,9 @@ protected:
         m_archivePath = m_dir.Path() + "\\setup.exe";
         m_dest = m_dir.Path() + "\\dest";
         m_archive.SetArchivePath(m_archivePath);
+        // More decoding threads than this machine may have cores, so that
+        // every engine test walks with entries decoded ahead on any machine.
+        m_archive.SetDecodeThreads(3);
     }
 
     void WriteArchive(const std::vector<FixtureFile>& files) { WriteBinaryFile(m_archivePath, MakeInstallerImage(files)); }

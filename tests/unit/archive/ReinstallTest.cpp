@@ -198,4 +198,69 @@ TEST_F(ReinstallTest, AFileInUseIsFoundBeforeTheFirstWriteAndTheUserCanTryAgain)
               (std::vector<std::string>{"Rendo.exe", "data\\mine.txt", "data\\text.txt", "user\\keep01.pst"}));
 }
 
+// Entries decoded ahead on other threads change nothing the run shows: the
+// same files, the same progress in the same order; and a run stopped with
+// entries decoded ahead of it (an interrupt, a damaged entry in the middle)
+// leaves the earlier installation exactly, with nothing decoded left over.
+class DecodeAheadTest : public ReinstallTest {
+protected:
+    // 240 entries in 12 folders (one file named twice), a damaged stream
+    // at `damagedAt` when not negative, over the earlier installation's names.
+    void WriteManyEntries(int damagedAt)
+    {
+        std::vector<SfxPackedEntry> entries;
+        for (int i = 0; i < 240; ++i) {
+            const std::string name = i == 7 ? "Rendo.exe" : "data\\f" + std::to_string(i % 12) + "\\n" + std::to_string(i) + ".txt";
+            const std::string packed = PackBytes(std::string(500 + i * 37, static_cast<char>('a' + i % 26)) + name);
+            entries.push_back({name + ".zup", i == damagedAt ? packed.substr(0, packed.size() - 1) : packed});
+        }
+        entries.push_back({"data\\text.txt.zup", PackBytes("new text")});
+        entries.push_back({"Rendo.exe.zup", PackBytes("new client")});
+        WriteBinaryFile(m_archivePath, SfxBuildImage(std::string(4096, 'M'), entries));
+    }
+};
+
+TEST_F(DecodeAheadTest, OneThreadOrManyInstallTheSameFilesWithTheSameProgress)
+{
+    WriteManyEntries(-1);
+    std::string trees[2];
+    std::vector<Call> calls[2];
+    const CString base = m_dest;
+    for (int run = 0; run < 2; ++run) {
+        m_dest = base + (run == 0 ? "1" : "4");
+        MakeEarlierInstallation();
+        m_archive.SetDecodeThreads(run == 0 ? 1 : 4);
+        ASSERT_EQ(Extract(), SFX_OK);
+        trees[run] = DescribeTree(m_dest);
+        calls[run] = m_calls;
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    ASSERT_EQ(calls[0].size(), calls[1].size());
+    for (size_t i = 0; i < calls[0].size(); ++i)
+        EXPECT_TRUE(calls[0][i].name == calls[1][i].name && calls[0][i].processed == calls[1][i].processed) << i;
+    EXPECT_EQ(ReadDest("Rendo.exe").substr(0, 3), "hhh");  // the first record is unpacked last
+}
+
+TEST_F(DecodeAheadTest, ARunStoppedWithEntriesDecodedAheadLeavesTheEarlierInstallation)
+{
+    MakeEarlierInstallation();
+    const std::string before = DescribeTree(m_dest);
+    m_archive.SetDecodeThreads(4);
+
+    WriteManyEntries(120);
+    EXPECT_EQ(Extract(), SFX_ERR_DAMAGED);
+    EXPECT_TRUE(m_archive.WasUndoneWhole());
+    EXPECT_EQ(DescribeTree(m_dest), before);
+
+    struct StopAfter {
+        int pulses;
+        static bool Pulse(void* context) { return --static_cast<StopAfter*>(context)->pulses > 0; }
+    } stop{60};
+    WriteManyEntries(-1);
+    m_archive.SetPulse(&StopAfter::Pulse, &stop);
+    EXPECT_EQ(Extract(), SFX_ERR_CANCELLED);
+    EXPECT_TRUE(m_archive.WasUndoneWhole());
+    EXPECT_EQ(DescribeTree(m_dest), before);
+}
+
 }  // namespace
