@@ -19,6 +19,7 @@ packages=(
   man-db groff-base
   dpkg-dev lintian mandoc
   python3
+  zip unzip p7zip-full
 )
 
 # Wine's 32-bit loader (wine32, an i386 package) only where this machine
