@@ -22,6 +22,8 @@ namespace sfxpack {
 
 namespace {
 
+constexpr size_t kMostEntriesAhead = 128;
+
 // One entry's encoded stream, waiting in its temporary file.
 struct Slot {
     enum State { PENDING, READY, FAILED };
@@ -37,13 +39,6 @@ public:
         m_slots.resize(m_entries.size());
         for (size_t i = 0; i < m_entries.size(); ++i)
             m_slots[i].path = fs::path(request.tempStem.native() + fs::path("-" + std::to_string(i) + ".tmp").native());
-        // The largest entries go first, so that the threads finish close
-        // together; the output order is the entries' own.
-        m_order.resize(m_entries.size());
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_order[i] = i;
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [this](size_t a, size_t b) { return m_entries[a].size > m_entries[b].size; });
         m_progress.entriesTotal = m_entries.size();
         for (const PlannedEntry& entry : m_entries)
             m_progress.bytesTotal += entry.size;
@@ -64,6 +59,7 @@ public:
     bool Run(std::vector<SfxRecord>* records, std::string* error)
     {
         const unsigned threads = std::max(1u, std::min<unsigned>(m_request.threads, static_cast<unsigned>(m_entries.size())));
+        m_window = std::min<size_t>(kMostEntriesAhead, std::max<size_t>(4 * threads, 8));
         try {
             for (unsigned t = 0; t < threads; ++t)
                 m_threads.emplace_back(&Packer::Work, this);
@@ -89,6 +85,11 @@ public:
                 return false;
             }
             records->push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(end - offset), m_entries[i].storedName});
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_appended = i + 1;
+            }
+            m_changed.notify_all();
             Report();
         }
         return true;
@@ -98,12 +99,18 @@ private:
     void Work()
     {
         for (;;) {
-            const size_t k = m_next.fetch_add(1);
-            if (k >= m_order.size())
+            const size_t i = m_next.fetch_add(1);
+            if (i >= m_entries.size())
                 return;
-            const size_t i = m_order[k];
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                // Each entry waits in an open temporary file until it is
+                // appended: only a window of them ahead of the output, so
+                // that a release of any size stays within the open files a
+                // process may hold (1,024 by default on Linux, 512 streams
+                // in the Windows C runtime).
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!m_stop && !Interrupted() && i >= m_appended + m_window)
+                    m_changed.wait_for(lock, std::chrono::milliseconds(250));
                 if (m_stop || Interrupted())
                     return;
             }
@@ -254,8 +261,8 @@ private:
     const PackRequest& m_request;
     const std::vector<PlannedEntry>& m_entries;
     OutputFile* m_out;
-    std::vector<size_t> m_order;
-    std::atomic<size_t> m_next{0};
+    std::atomic<size_t> m_next{0};  // the next entry a thread takes, in the output's order
+    size_t m_window = 1;           // entries encoded or being encoded ahead of the output
     std::vector<std::thread> m_threads;
 
     std::mutex m_mutex;  // guards everything below
@@ -264,6 +271,7 @@ private:
     PackProgress m_progress;
     std::string m_error;
     bool m_stop = false;
+    size_t m_appended = 0;  // entries in the output
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The packing tool end to end, through its commands, on real files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -107,7 +110,20 @@ TEST_F(SfxpackTest, MoreThan256FilesCarryTheirDigestsInTheLaterLayout)
     EXPECT_EQ(fewBytes.substr(0x2400, SFX_DIGEST2_SECTION_LENGTH), std::string(SFX_DIGEST2_SECTION_LENGTH, '\0'));
     for (int i = 256; i < 300; ++i)
         Write(Src("f" + std::to_string(i)), "file " + std::to_string(i));
-    ASSERT_EQ(Build(many).code, EXIT_OK);
+#ifndef _WIN32
+    // Fewer open files allowed than there are entries: each entry's stream
+    // must not wait in an open file of its own until it is appended.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 100);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const Outcome built = Build(many, {"-j", "4"});
+    setrlimit(RLIMIT_NOFILE, &saved);
+#else
+    const Outcome built = Build(many, {"-j", "4"});
+#endif
+    ASSERT_EQ(built.code, EXIT_OK) << built.err;
     EXPECT_NE(Capture(RunList, {U8(many), "--json"}).out.find("\"digests\": true"), std::string::npos);
     EXPECT_EQ(Capture(RunVerify, {U8(many)}).code, EXIT_OK);
     EXPECT_EQ(Capture(RunExtract, {U8(many), U8(m_root / "dest")}).code, EXIT_OK);

@@ -60,6 +60,21 @@ file(WRITE "${src}/通讯/设置.ini" "[server]\r\nport=443\r\n")
 if(RENDO)
   file(COPY_FILE "${RENDO}" "${src}/Rendo.exe")
 endif()
+# A release of more files than the first digest layout holds (256), spread
+# over folders, some with Chinese names; the marker of user data makes a
+# second run over the installation keep it.
+file(WRITE "${src}/user/keep01.pst" "mailbox")
+foreach(i RANGE 1 400)
+  math(EXPR folder "${i} % 40")
+  math(EXPR lines "${folder} * 3 + 1")
+  if(folder LESS 10)
+    set(folder "插件${folder}")
+  endif()
+  string(REPEAT "line ${i} of a skin or a plugin\r\n" ${lines} body)
+  file(WRITE "${src}/skins/${folder}/f${i}.txt" "${body}${i}")
+endforeach()
+file(GLOB_RECURSE packed_files "${src}/*")
+list(LENGTH packed_files packed_count)
 
 # The certificate lives for this run only.
 sfx_check_run(${OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvex test signing"
@@ -74,7 +89,7 @@ file(SHA256 "${setup}" before)
 if(STUB STREQUAL "${WORK}/stub.exe")
   set(digests "no digests")
 else()
-  set(digests "digests of the 3 entries and of the directory match")
+  set(digests "digests of the ${packed_count} entries and of the directory match")
   run(0 list "${setup}")
   expect("digests: SHA-256 of each entry and of the directory")
   # The unsigned setup carries its own CheckSum (signing writes a new one).

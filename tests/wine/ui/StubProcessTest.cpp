@@ -133,7 +133,7 @@ TEST_F(StubProcessTest, InstallerUnpacksItsOwnArchiveStartsTheClientAndEnds)
         [&] { return GetFileAttributesA(dest + "\\rendo-started.txt") != INVALID_FILE_ATTRIBUTES; }, 20000));
 }
 
-TEST_F(StubProcessTest, SignedInstallerInstallsItsPayload)
+TEST_F(StubProcessTest, SignedInstallerOfMoreThan256FilesInstallsThemAndKeepsTheDataOnASecondRun)
 {
     // Signed with a throwaway certificate by the sfxpack_signed_setup test.
     const std::string dir = WindowsPath(SFX_SIGNED_SETUP_DIR);
@@ -153,9 +153,25 @@ TEST_F(StubProcessTest, SignedInstallerInstallsItsPayload)
     EXPECT_EQ(0, installer.WaitForExit(60000));
     const CString payload = (dir + "\\payload").c_str();
     const std::vector<std::string> files = ListFilesBelow(payload);
-    ASSERT_EQ(files.size(), 3u);
-    for (const std::string& name : files)
-        EXPECT_EQ(ReadBinaryFile(payload + "\\" + name.c_str()), ReadBinaryFile(dest + "\\" + name.c_str())) << name;
+    ASSERT_GT(files.size(), 400u);
+    const auto expectPayloadIn = [&](const char* run) {
+        for (const std::string& name : files) {
+            if (name != "user\\keep01.pst") {
+                ASSERT_EQ(ReadBinaryFile(payload + "\\" + name.c_str()), ReadBinaryFile(dest + "\\" + name.c_str()))
+                    << run << ": " << name;
+            }
+        }
+    };
+    expectPayloadIn("fresh");
+    EXPECT_EQ(ReadBinaryFile(dest + "\\user\\keep01.pst"), "mailbox");
+
+    // Again, unattended, over it: the user's data is kept, the rest is new.
+    WriteBinaryFile(dest + "\\user\\keep01.pst", "the user's messages");
+    WriteBinaryFile(dest + "\\skins\\12\\f12.txt", "changed");
+    InstallerProcess again(exe, nullptr, ("/S /D=" + std::string(dest.GetString())).c_str());
+    EXPECT_EQ(0, again.WaitForExit(120000));
+    expectPayloadIn("keep");
+    EXPECT_EQ(ReadBinaryFile(dest + "\\user\\keep01.pst"), "the user's messages");
 }
 
 TEST_F(StubProcessTest, ARunningClientIsNamedAndStartWorksOnceItHasQuit)
