@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <system_error>
 #include <csignal>
 
 #include "Host.h"
@@ -150,7 +151,21 @@ bool AnsiFromHost(const fs::path& host, CString* ansi)
 
 EngineSetupPath::~EngineSetupPath() = default;
 
-bool EngineSetupPath::Open(const fs::path& setup, std::string*) { return AnsiFromHost(setup, &m_ansi); }
+bool EngineSetupPath::Open(const fs::path& setup, std::string* error)
+{
+    // The engine opens the setup once the command has made DEST its current
+    // folder: its name must not depend on the current folder.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(setup, ec);
+    if (ec) {
+        *error = Printable(setup) + ": cannot tell its full path: " + ec.message();
+        return false;
+    }
+    if (AnsiFromHost(absolute, &m_ansi))
+        return true;
+    *error = Printable(setup) + ": the path cannot be named in the ANSI code page";
+    return false;
+}
 
 std::string Printable(const fs::path& host)
 {

@@ -59,6 +59,25 @@ endif()
 run(0 diff "${out}" "${DATA}/cli_folder.exe")
 run(1 diff "${out}" "${DATA}/gbk_folder.exe")
 
+# Every path relative to the folder the command was started in, as a
+# pipeline names them, in every command.
+function(run_here expected)
+  execute_process(COMMAND ${EMULATOR} ${EXE} ${ARGN} WORKING_DIRECTORY "${WORK}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc STREQUAL expected)
+    message(FATAL_ERROR "in ${WORK}: sfxpack ${ARGN}: exit ${rc}, expected ${expected}\n${out}\n${err}")
+  endif()
+endfunction()
+file(COPY_FILE "${DATA}/stub.exe" "${WORK}/stub.exe")
+run_here(0 build --stub stub.exe --from "安装 源" -o relative.exe --quiet)
+run_here(0 list relative.exe)
+run_here(0 verify relative.exe --against "安装 源")
+run_here(0 diff relative.exe "输出 setup.exe")
+run_here(0 extract relative.exe "relative dest")
+if(NOT EXISTS "${WORK}/relative dest/通讯/设置.ini")
+  message(FATAL_ERROR "extract with relative paths did not unpack into ${WORK}/relative dest")
+endif()
+
 # Output that cannot be written fails the command that writes it, with one
 # line naming standard output: a cut listing or man page is no success.
 function(run_to_full_disk)
