@@ -85,6 +85,13 @@ std::vector<PlannedEntry> CollectEntries(const fs::path& from, std::vector<PlanP
             found.push_back({Printable(item.path), reason});
             return false;
         }
+        // Only a Linux name can hold a backslash, and the installer would
+        // make it a folder: "back\slash.txt" would become back/slash.txt.
+        for (const fs::path& part : item.relative)
+            if (part.native().find('\\') != fs::path::string_type::npos) {
+                found.push_back({Printable(item.path), "the name holds a backslash, which Windows reads as a folder separator"});
+                return false;
+            }
         // A link to a file is packed as that file, under the link's own name.
         PlannedEntry entry;
         entry.source = item.path;

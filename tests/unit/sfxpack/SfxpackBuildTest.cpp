@@ -317,6 +317,8 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
     Write(Src(u8"жук.txt"), "2");
     add("q?.txt", "x", "wildcard");
     add("c:d.txt", "x", "colon");
+    add("back\\slash.txt", "x", "holds a backslash");
+    Write(Src("back/slash.txt"), "a real folder beside it");
     std::string deep;
     for (int i = 0; i < 5; ++i)
         deep += std::string(199, char('a' + i)) + "/";
