@@ -24,6 +24,27 @@ namespace {
 
 constexpr size_t kMostEntriesAhead = 128;
 
+// What says that a file was written to: its size and its time of last change.
+struct FileStamp {
+    bool known = false;
+    uintmax_t size = 0;
+    fs::file_time_type written{};
+    bool operator==(const FileStamp& other) const
+    {
+        return known == other.known && size == other.size && written == other.written;
+    }
+};
+
+FileStamp StampOf(const fs::path& path)
+{
+    FileStamp stamp;
+    std::error_code sizeError, timeError;
+    stamp.size = fs::file_size(path, sizeError);
+    stamp.written = fs::last_write_time(path, timeError);
+    stamp.known = !sizeError && !timeError;
+    return stamp;
+}
+
 // One entry's encoded stream, waiting in its temporary file.
 struct Slot {
     enum State { PENDING, READY, FAILED };
@@ -141,6 +162,7 @@ private:
     {
         const PlannedEntry& entry = m_entries[i];
         Slot& slot = m_slots[i];
+        const FileStamp before = StampOf(entry.source);
         errno = 0;
         FILE* input = OpenHostFile(entry.source, "rb");
         if (!input) {
@@ -175,6 +197,12 @@ private:
         std::fclose(input);
         if (readFailed) {
             *error = Printable(entry.source) + ": read error (or the file changed while being packed)";
+            return false;
+        }
+        // A file rewritten at the same size reads to its end without an
+        // error, and would be packed torn: its time of last change tells.
+        if (!before.known || !(StampOf(entry.source) == before)) {
+            *error = Printable(entry.source) + ": the file changed while being packed; build again once nothing writes to it";
             return false;
         }
         errno = 0;

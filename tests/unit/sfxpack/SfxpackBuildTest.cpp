@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <thread>
 
 #include "SfxpackFixture.h"
 #include "SfxpackTestData.h"
@@ -424,6 +426,39 @@ TEST_F(SfxpackBuildTest, AnUnreadableFileFailsWithOneLineAndNoOutput)
     ASSERT_EQ(lines.size(), 1u) << o.err;
     EXPECT_NE(lines[0].find(std::strerror(EACCES)), std::string::npos) << lines[0];
 }
+
+#ifndef _WIN32
+TEST_F(SfxpackBuildTest, AFileRewrittenAtTheSameSizeWhilePackedIsNeverPackedTorn)
+{
+    // A log or database that another program rewrites in place during the
+    // build: the size never changes, the bytes do.
+    const std::string a(3 << 20, 'a'), b(3 << 20, 'b');
+    Write(Src("busy.db"), a);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const int fd = ::open(Src("busy.db").c_str(), O_WRONLY);
+        for (int round = 0; fd >= 0 && !stop; ++round) {
+            const std::string& content = round % 2 ? b : a;
+            if (::pwrite(fd, content.data(), content.size(), 0) < 0)
+                break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Outcome o = Build(m_root / "busy.exe", {"--quiet"});
+    stop = true;
+    writer.join();
+    if (o.code == EXIT_OK) {  // it held still while read
+        ASSERT_EQ(Capture(RunExtract, {U8(m_root / "busy.exe"), U8(m_root / "dest")}).code, EXIT_OK);
+        const std::string packed = Read(m_root / "dest" / "busy.db");
+        EXPECT_TRUE(packed == a || packed == b) << "packed torn";
+    } else {
+        EXPECT_EQ(o.code, EXIT_DATA);
+        EXPECT_EQ(LinesWith(o.err, Printable(Src("busy.db")) + ": the file changed while being packed").size(), 1u) << o.err;
+        ExpectNoOutput(m_root / "busy.exe");
+    }
+}
+#endif
 
 TEST_F(SfxpackBuildTest, AFolderTheWalkCannotReadFailsBuildAndVerifyNamingIt)
 {
