@@ -196,6 +196,16 @@ int RunVerify(const std::vector<std::string>& argv)
         Error(Printable(setup) + ": 1 problem(s)");
         return EXIT_DATA;
     }
+    // The image's CheckSum: a changed byte in front of the archive, which
+    // the digests do not cover (tampering is the signature's to answer).
+    const InstallerFile::ImageChecksum checksum = installer.CheckImageChecksum();
+    if (checksum == InstallerFile::CHECKSUM_DIFFERS || checksum == InstallerFile::CHECKSUM_UNREADABLE) {
+        Error(Printable(setup) + (checksum == InstallerFile::CHECKSUM_DIFFERS
+                                      ? ": the image's PE checksum differs from its bytes; the installer is damaged"
+                                      : ": cannot read the installer"));
+        Error(Printable(setup) + ": 1 problem(s)");
+        return EXIT_DATA;
+    }
     ProgressLine line(true);
     progress.line = &line;
     std::vector<CLzariCodec::Status> verdicts(entries.size(), CLzariCodec::STATUS_OK);
@@ -280,6 +290,7 @@ int RunVerify(const std::vector<std::string>& argv)
         std::printf("digests of the %zu entries and of the directory match\n", entries.size());
     else
         std::printf("no digests\n");
+    std::printf("%s\n", checksum == InstallerFile::CHECKSUM_MATCHES ? "PE checksum matches" : "no PE checksum");
     std::printf("%s\n", SignatureText(installer.CertificateTableSize()).c_str());
     return EXIT_OK;
 }

@@ -86,6 +86,32 @@ int InstallerFile::CheckDigests(int* badEntry)
     return SfxCheckDigests(file, m_archive->GetDirectory(), nullptr, [](void*) { return !Interrupted(); }, nullptr, badEntry);
 }
 
+InstallerFile::ImageChecksum InstallerFile::CheckImageChecksum()
+{
+    const int64_t at = m_digests->checksumAt;
+    unsigned char stored[4];
+    if (at < 0 || std::fseek(m_file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(stored, 1, 4, m_file) != 4)
+        return at < 0 ? CHECKSUM_NONE : CHECKSUM_UNREADABLE;
+    const uint32_t expected = uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16 | uint32_t(stored[3]) << 24;
+    if (expected == 0)
+        return CHECKSUM_NONE;  // the linker wrote none: nothing to check
+    std::rewind(m_file);
+    CSfxPeChecksum sum;
+    unsigned char buffer[1 << 16];
+    int64_t offset = 0;
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0; offset += static_cast<int64_t>(n)) {
+        // The CheckSum field counts as zero.
+        for (int64_t k = std::max(at, offset); k < std::min(at + 4, offset + static_cast<int64_t>(n)); ++k)
+            buffer[k - offset] = 0;
+        sum.Add(offset, buffer, n);
+    }
+    if (std::ferror(m_file))
+        return CHECKSUM_UNREADABLE;
+    if (sum.Finish(offset) == expected)
+        return CHECKSUM_MATCHES;
+    return CHECKSUM_DIFFERS;
+}
+
 bool EntrySink::Write(const unsigned char* data, size_t size)
 {
     if (Interrupted()) {

@@ -82,6 +82,12 @@ public:
     // SFX_ERR_FILE_IO.
     int CheckDigests(int* badEntry);
 
+    // The PE CheckSum in the image's header against the whole file, as
+    // the loader and signing tools compute it: a changed byte of the image
+    // (which the digests do not cover) shows here.
+    enum ImageChecksum { CHECKSUM_NONE, CHECKSUM_MATCHES, CHECKSUM_DIFFERS, CHECKSUM_UNREADABLE };
+    ImageChecksum CheckImageChecksum();
+
     // Decodes one entry, exactly its packed bytes, into the sink; the
     // codec's verdict (STATUS_WRITE_ERROR when the sink stopped it).
     CLzariCodec::Status Decode(const ListedEntry& entry, CLzariSink* sink);

@@ -259,6 +259,7 @@ TEST_F(SfxpackBuildTest, VerifyNamesTheEntryOrTheDirectoryWhoseBytesChanged)
     Outcome o = Capture(RunVerify, {U8(setup)});
     ASSERT_EQ(o.code, EXIT_OK) << o.err;
     EXPECT_EQ(LinesWith(o.out, "digests of the 7 entries and of the directory match").size(), 1u) << o.out;
+    EXPECT_EQ(LinesWith(o.out, "PE checksum matches").size(), 1u) << o.out;
     EXPECT_EQ(LinesWith(Capture(RunList, {U8(setup)}).out, "digests: SHA-256 of each entry and of the directory").size(), 1u);
 
     const std::string image = Read(setup);
@@ -274,6 +275,7 @@ TEST_F(SfxpackBuildTest, VerifyNamesTheEntryOrTheDirectoryWhoseBytesChanged)
         {slot1, dll + damaged},
         {directory + 9, "the directory differs from its digest; the installer is damaged"},
         {kDigestSectionAt + 1, "the digest section is damaged"},
+        {0x40, "the image's PE checksum differs from its bytes; the installer is damaged"},  // the DOS stub
     };
     for (const auto& [at, message] : cases) {
         SCOPED_TRACE(at);
