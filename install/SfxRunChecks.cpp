@@ -89,27 +89,40 @@ int CSfxRunChecks::FolderCanBeUsed(CSfxUndo& undo)
     return SFX_OK;
 }
 
+namespace {
+bool Fits(const CString& path, int limit) { return AfxUtf16Length(path) + 1 <= limit; }
+}  // namespace
+
+CString SfxFirstPathTooLong(const CString& folder, const CString& storedName, bool (*isFolder)(const CString&))
+{
+    const CString tempPath = folder + storedName;
+    if (!Fits(tempPath, SFX_MAX_PATH))
+        return tempPath;
+    for (int pos = tempPath.Find('\\', folder.GetLength()); pos >= 0; pos = tempPath.Find('\\', pos + 1)) {
+        const CString made = tempPath.Left(pos);
+        if (!Fits(made, SFX_MAX_FOLDER_PATH) && !(isFolder && isFolder(made)))
+            return made;
+    }
+    return CString();
+}
+
+int SfxFolderRoom(const CString& storedName)
+{
+    // folder + backslash + name, and the terminator, within each limit.
+    int room = SFX_MAX_PATH - 2 - AfxUtf16Length(storedName);
+    for (int pos = storedName.Find('\\'); pos >= 0; pos = storedName.Find('\\', pos + 1))
+        room = std::min(room, SFX_MAX_FOLDER_PATH - 2 - AfxUtf16Length(storedName.Left(pos)));
+    return room;
+}
+
 int CSfxRunChecks::PathsFit()
 {
     CString tooLong;
-    const auto fits = [](const CString& path, int limit) { return AfxUtf16Length(path) + 1 <= limit; };
-    if (!fits(CSfxUndo::JournalPath(m_folder), SFX_MAX_PATH))
+    if (!Fits(CSfxUndo::JournalPath(m_folder), SFX_MAX_PATH))
         tooLong = CSfxUndo::JournalPath(m_folder);
-    ForEachWrittenEntry([&](int, const CString& tempPath) {
-        if (!tooLong.IsEmpty())
-            return;
-        // NAME.zun and NAME.zbk are as long as the temporary NAME.zup.
-        if (!fits(tempPath, SFX_MAX_PATH)) {
-            tooLong = tempPath;
-            return;
-        }
-        for (int pos = tempPath.Find('\\', m_folder.GetLength()); pos >= 0; pos = tempPath.Find('\\', pos + 1)) {
-            const CString folder = tempPath.Left(pos);
-            if (!fits(folder, SFX_MAX_FOLDER_PATH) && !FsIsFolder(folder)) {
-                tooLong = folder;
-                return;
-            }
-        }
+    ForEachWrittenEntry([&](int i, const CString&) {
+        if (tooLong.IsEmpty())
+            tooLong = SfxFirstPathTooLong(m_folder, m_directory.Entry(i).GetName(), [](const CString& f) { return FsIsFolder(f); });
     });
     return tooLong.IsEmpty() ? SFX_OK : Stop(SFX_ERR_PATH_TOO_LONG, tooLong);
 }

@@ -24,6 +24,18 @@
 constexpr int SFX_MAX_PATH = 260;
 constexpr int SFX_MAX_FOLDER_PATH = 248;
 
+// The first path that a run into `folder` (ending in a backslash) makes for
+// an entry and that Windows cannot hold: the entry's temporary file
+// (NAME.zun and NAME.zbk are as long), or a folder below `folder` that the
+// run makes (isFolder says which are there already; null: none). Empty
+// when every path fits. The one rule: the installer checks it before its
+// first write, and sfxpack build warns with it.
+CString SfxFirstPathTooLong(const CString& folder, const CString& storedName, bool (*isFolder)(const CString&));
+// The longest installation folder (UTF-16 code units, without its last
+// backslash) below which no path of the entry is too long when none of its
+// folders is there yet; negative when no folder is short enough.
+int SfxFolderRoom(const CString& storedName);
+
 // Bytes as MB (2^20 bytes) with one decimal, rounded up or down, so that
 // a need shown beside what is available never looks covered.
 std::string SfxMegabytes(uint64_t bytes, bool roundUp);

@@ -9,6 +9,9 @@
 #include <system_error>
 
 #include "HostText.h"
+#include "install/SfxRunChecks.h"
+#include "framework/Mbcs.h"
+#include "archive/SfxArchive.h"
 #include "archive/SfxLayout.h"
 #include "archive/SfxNameCheck.h"
 
@@ -236,29 +239,37 @@ bool InstallFolderFromUtf8(const std::string& utf8, InstallFolder* folder)
 void CheckPathLengths(const std::vector<PlannedEntry>& entries, const InstallFolder& folder,
                       std::vector<PlanProblem>* warnings)
 {
-    // The installer adds a backslash unless the folder's last byte is one.
-    std::string prefix = folder.gbk;
-    std::string shownPrefix = folder.shown;
-    if (prefix.empty() || prefix.back() != '\\') {
-        prefix += '\\';
-        shownPrefix += '\\';
-    }
-    const size_t kMaxPath = 260;  // bytes, the terminator included
-    const PlannedEntry* longest = nullptr;
+    // The installer's own rule, with none of the entries' folders there yet.
+    const CString prefix = SfxWithTrailingBackslash(CString(folder.gbk.c_str()));
+    const PlannedEntry* deepest = nullptr;
+    int deepestRoom = 0;
+    bool warned = false;
     for (const PlannedEntry& entry : entries) {
-        const size_t length = prefix.size() + entry.storedName.size();
-        if (length < kMaxPath)
-            continue;
-        warnings->push_back({Printable(entry.source), "installed below " + folder.shown + " its temporary file takes " +
-                                                          std::to_string(length) + " bytes; Windows paths stop at " +
-                                                          std::to_string(kMaxPath - 1)});
-        if (!longest || entry.storedName.size() > longest->storedName.size())
-            longest = &entry;
+        const CString stored(entry.storedName.c_str());
+        const CString tooLong = SfxFirstPathTooLong(prefix, stored, nullptr);
+        if (!tooLong.IsEmpty()) {
+            const bool isFile = tooLong.GetLength() == prefix.GetLength() + stored.GetLength();
+            warnings->push_back({Printable(entry.source),
+                                 "installed below " + folder.shown + ", " + (isFile ? "its temporary file" : "the folder ") +
+                                     (isFile ? std::string() : Utf8FromGbk(tooLong.str())) + " takes " +
+                                     std::to_string(AfxUtf16Length(tooLong)) + " characters; Windows stops at " +
+                                     std::to_string((isFile ? SFX_MAX_PATH : SFX_MAX_FOLDER_PATH) - 1) +
+                                     (isFile ? " for a file" : " for a folder it makes")});
+            warned = true;
+        }
+        const int room = SfxFolderRoom(stored);
+        if (!deepest || room < deepestRoom) {
+            deepest = &entry;
+            deepestRoom = room;
+        }
     }
-    if (longest)
-        warnings->push_back({Printable(longest->source),
-                             "longest path: " + shownPrefix + Utf8FromGbk(longest->storedName) + " (" +
-                                 std::to_string(prefix.size() + longest->storedName.size()) + " bytes)"});
+    if (warned)
+        warnings->push_back({Printable(deepest->source),
+                             "the deepest path, " + Utf8FromGbk(deepest->storedName) +
+                                 ", leaves room for an installation folder of at most " +
+                                 std::to_string(std::max(deepestRoom, 0)) + " characters; " + folder.shown + " has " +
+                                 std::to_string(AfxUtf16Length(CString(folder.gbk.c_str()))) +
+                                 " (--max-path-folder checks another)"});
 }
 
 bool LooksLikePeExecutable(const std::string& bytes)

@@ -80,9 +80,11 @@ bool InstallFolderFromUtf8(const std::string& utf8, InstallFolder* folder);
 void CheckEmptyFolders(const std::filesystem::path& from, const std::vector<PlannedEntry>& entries,
                        std::vector<PlanProblem>* warnings);
 
-// Windows paths hold at most 259 bytes before their terminator. Adds one
-// warning per entry whose temporary file (folder, backslash, stored name)
-// would reach 260 bytes, and a last one naming the longest such path.
+// The installer's own rule on path lengths (SfxFirstPathTooLong), below
+// `folder` with none of the entries' folders there yet. Adds one warning
+// per entry whose temporary file or a folder of it would not fit, and a
+// last one naming the deepest path and the longest folder it leaves room
+// for.
 void CheckPathLengths(const std::vector<PlannedEntry>& entries, const InstallFolder& folder,
                       std::vector<PlanProblem>* warnings);
 

@@ -841,10 +841,12 @@ TEST_F(SfxpackBuildTest, AnInterruptOrAKillDuringExtractLeavesTheFolderAsItWas)
 
 #endif
 
-TEST_F(SfxpackBuildTest, LongPathsWarnNamingTheFileAndTheLongestPath)
+TEST_F(SfxpackBuildTest, LongPathsWarnByTheInstallersOwnRule)
 {
-    // 100 + 1 + 100 + 1 bytes of folders; each of the Chinese characters
-    // takes two GBK bytes.
+    // The installer counts UTF-16 characters, not GBK bytes: 50 + 1 + 50 + 1
+    // characters of folders (202 bytes). Below "c:\Ithra通讯" and eight digits
+    // (18 characters) and a backslash, the temporary file of the first file
+    // takes 259 characters with its terminator, of the second 260.
     std::string folders;
     for (int i = 0; i < 50; ++i)
         folders += u8"通";
@@ -852,37 +854,44 @@ TEST_F(SfxpackBuildTest, LongPathsWarnNamingTheFileAndTheLongestPath)
     for (int i = 0; i < 50; ++i)
         folders += u8"讯";
     folders += "/";
-    // Below "c:\Ithra通讯" and eight digits (20 bytes) and a backslash, the
-    // temporary file of the first takes 259 bytes, of the second 260.
-    const std::string fits = folders + std::string(28, 'x') + ".txt";
-    const std::string tooLong = folders + std::string(29, 'y') + ".txt";
+    const std::string fits = folders + std::string(130, 'x') + ".txt";
+    const std::string tooLong = folders + std::string(131, 'y') + ".txt";
     Write(Src(fits), "x");
     Write(Src(tooLong), "y");
+    // A folder the installer would make, of 248 characters (247 fit).
+    const std::string deepFolder = std::string(229, 'f') + "/a.txt";
+    Write(Src(deepFolder), "f");
+    Write(Src(std::string(228, 'g') + "/a.txt"), "g");
 
     const fs::path out = m_root / "setup.exe";
     Outcome o = Build(out);
     ASSERT_EQ(o.code, EXIT_OK) << o.err;
     EXPECT_TRUE(fs::exists(out));
     EXPECT_EQ(LinesWith(o.err, Printable(Src(fits))).size(), 0u) << o.err;
-    const std::vector<std::string> warned = LinesWith(o.err, Printable(Src(tooLong)) + ":");
-    ASSERT_EQ(warned.size(), 2u) << o.err;
-    EXPECT_NE(warned[0].find("warning"), std::string::npos);
-    EXPECT_NE(warned[0].find("260 bytes"), std::string::npos);
-    std::string longest = u8"longest path: c:\\Ithra通讯MMDDhhmm\\";
-    for (int i = 0; i < 50; ++i)
-        longest += u8"通";
-    EXPECT_NE(warned[1].find(longest), std::string::npos) << warned[1];
-    EXPECT_NE(warned[1].find(std::string(29, 'y') + ".txt.zup (260 bytes)"), std::string::npos) << warned[1];
+    EXPECT_EQ(LinesWith(o.err, "ggg").size(), 0u) << o.err;
+    const std::vector<std::string> warned = LinesWith(o.err, Printable(Src(tooLong)) + ": installed below");
+    ASSERT_EQ(warned.size(), 1u) << o.err;
+    EXPECT_NE(warned[0].find("its temporary file takes 260 characters; Windows stops at 259 for a file"), std::string::npos)
+        << warned[0];
+    const std::vector<std::string> folder = LinesWith(o.err, Printable(Src(deepFolder)) + ": installed below");
+    ASSERT_EQ(folder.size(), 1u) << o.err;
+    EXPECT_NE(folder[0].find("takes 248 characters; Windows stops at 247 for a folder it makes"), std::string::npos)
+        << folder[0];
+    // The deepest path, and the folder it leaves room for.
+    EXPECT_EQ(LinesWith(o.err, "leaves room for an installation folder of at most 17 characters; " +
+                                   std::string(u8"c:\\Ithra通讯MMDDhhmm has 18"))
+                  .size(),
+              1u)
+        << o.err;
 
     // The folder the user expects instead: a short one with its own
-    // backslash, then one of 21 bytes that brings both files to 260.
+    // backslash, then one of 19 characters that is one too long for both.
     o = Build(out, {"--max-path-folder", "D:\\"});
     ASSERT_EQ(o.code, EXIT_OK);
     EXPECT_EQ(o.err, "");
-    o = Build(out, {"--max-path-folder", "c:\\" + std::string(18, 'p')});
+    o = Build(out, {"--max-path-folder", "c:\\" + std::string(16, 'p')});
     ASSERT_EQ(o.code, EXIT_OK);
     EXPECT_EQ(LinesWith(o.err, Printable(Src(fits)) + ":").size(), 1u) << o.err;
-    EXPECT_EQ(LinesWith(o.err, Printable(Src(tooLong)) + ":").size(), 2u) << o.err;
 }
 
 TEST_F(SfxpackBuildTest, FoldersWithoutFilesWarnButTheBuildGoesOn)
