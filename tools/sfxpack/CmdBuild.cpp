@@ -140,6 +140,11 @@ int RunBuild(const std::vector<std::string>& argv)
     const bool withDigests = digests->Fills(entries.size());
     if (withDigests)
         request.digests = digests.get();
+    uint64_t unpacked = 0;
+    for (const PlannedEntry& entry : entries)
+        unpacked += entry.size;
+    progress.Phase("packing " + std::to_string(entries.size()) + " entries (" + FormatBytes(unpacked) + ") on " +
+                   std::to_string(std::min<size_t>(threads, entries.size())) + " thread(s)");
     std::vector<SfxRecord> records;
     std::string error;
     if (!PackEntries(request, &out, &records, &error)) {
@@ -149,6 +154,7 @@ int RunBuild(const std::vector<std::string>& argv)
         return Interrupted() ? InterruptExitCode() : EXIT_DATA;
     }
     progress.Clear();
+    progress.Phase(withDigests ? "writing the directory and the digests" : "writing the directory");
     const int64_t payloadEnd = out.Position();
     errno = 0;
     if (withDigests && entries.size() > static_cast<size_t>(SFX_MAX_ENTRIES)) {
@@ -179,9 +185,6 @@ int RunBuild(const std::vector<std::string>& argv)
         Error(error);
         return EXIT_DATA;
     }
-    uint64_t unpacked = 0;
-    for (const PlannedEntry& entry : entries)
-        unpacked += entry.size;
     const uint64_t packed = static_cast<uint64_t>(payloadEnd) - stub.size();
     std::printf("built %s: %zu entries, %s unpacked, %s packed (%.1f%%), %.1f s\n", Printable(outPath).c_str(),
                 entries.size(), FormatBytes(unpacked).c_str(), FormatBytes(packed).c_str(),

@@ -117,7 +117,9 @@ const HelpPage kPages[] = {
      "                   the setup names the stub's own version\n"
      "\n"
      "OUTPUT\n"
-     "    On a terminal, a progress line on stderr (entries, bytes, time left).\n"
+     "    On a terminal, a progress line on stderr (entries, bytes, time left);\n"
+     "    into a log, a line on stderr as each phase begins and one every 5\n"
+     "    seconds of long work (done, total, rate); none with --quiet.\n"
      "    At the end one summary line on stdout: entries, unpacked and packed\n"
      "    bytes, the ratio and the time taken.\n"},
     {"list", "sfxpack list SETUP [--json]",

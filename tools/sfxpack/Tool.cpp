@@ -92,6 +92,14 @@ void ProgressLine::Show(size_t entriesDone, size_t entriesTotal, uint64_t bytesD
     m_shown = true;
 }
 
+void ProgressLine::Phase(const std::string& text)
+{
+    if (!m_enabled || m_terminal)
+        return;
+    std::fprintf(stderr, "sfxpack: %s\n", EscapeControls(text).c_str());
+    std::fflush(stderr);
+}
+
 void ProgressLine::Clear()
 {
     if (m_shown) {
@@ -356,11 +364,13 @@ bool ReadWholeFile(const fs::path& path, std::string* bytes)
 std::string FormatBytes(uint64_t bytes)
 {
     char text[64];
-    if (bytes < 10 * 1024)
+    // The largest unit that leaves a number of at least 1 ("8.2 MiB", not
+    // "8398.4 KiB").
+    if (bytes < 1024)
         std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-    else if (bytes < 10ull * 1024 * 1024)
+    else if (bytes < 1024ull * 1024)
         std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
-    else if (bytes < 10ull * 1024 * 1024 * 1024)
+    else if (bytes < 1024ull * 1024 * 1024)
         std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
     else
         std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));

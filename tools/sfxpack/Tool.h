@@ -102,6 +102,9 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Show(size_t entriesDone, size_t entriesTotal, uint64_t bytesDone, uint64_t bytesTotal);
+    // Into a log (standard error not a terminal), a line as each phase of
+    // long work begins, so that a log never falls silent between them.
+    void Phase(const std::string& text);
     void Clear();
     double Seconds() const;
 

@@ -77,8 +77,11 @@ TEST_F(SfxpackBuildTest, OutputIsTheSameForAnyThreadCountAndRun)
     MakeMixedFolder(m_root / "src");
     const Outcome one = Build(m_root / "j1.exe", {"-j", "1"});
     ASSERT_EQ(one.code, EXIT_OK) << one.err;
-    // Off a terminal only the summary is printed.
-    EXPECT_EQ(one.err, "");
+    // Into a log, a plain line as each phase begins.
+    EXPECT_EQ(LinesWith(one.err, "sfxpack: ").size(), 2u) << one.err;
+    EXPECT_EQ(one.err.rfind("sfxpack: packing 20 entries (", 0), 0u) << one.err;
+    EXPECT_EQ(LinesWith(one.err, " KiB) on 1 thread(s)").size(), 1u) << one.err;
+    EXPECT_EQ(LinesWith(one.err, "sfxpack: writing the directory and the digests").size(), 1u) << one.err;
     EXPECT_EQ(LinesWith(one.out, "").size(), 1u) << one.out;
     EXPECT_NE(one.out.find("20 entries"), std::string::npos) << one.out;
 
@@ -682,7 +685,7 @@ TEST_F(SfxpackBuildTest, AFullDiskAtAnyStageLeavesNothingBehind)
         else
             Write(m_root / "stub.exe", FakeStub());
         const fs::path out = disk / "setup.exe";
-        const Outcome o = Build(out, {"-j", "2"});
+        const Outcome o = Build(out, {"-j", "2", "--quiet"});
         if (o.code == EXIT_OK) {
             ++successes;
             EXPECT_EQ(Capture(RunVerify, {U8(out), "--against", U8(m_root / "src")}).code, EXIT_OK);
@@ -731,7 +734,7 @@ TEST_F(SfxpackBuildTest, VerifyAndDiffWriteNothingAndDecodeASharedStreamOnce)
     else
         unsetenv("TMPDIR");
     EXPECT_EQ(verified.code, EXIT_OK) << verified.err;
-    EXPECT_EQ(LinesWith(verified.out, "256 entries, 4096.0 MiB unpacked, 32.0 MiB of it in 2 distinct stream(s)").size(), 1u)
+    EXPECT_EQ(LinesWith(verified.out, "256 entries, 4.0 GiB unpacked, 32.0 MiB of it in 2 distinct stream(s)").size(), 1u)
         << verified.out;
     EXPECT_EQ(compared.code, EXIT_DATA);
     EXPECT_EQ(LinesWith(compared.out, "changed  f1000: content").size(), 1u) << compared.out;
@@ -843,28 +846,30 @@ TEST_F(SfxpackBuildTest, AnInterruptOrAKillDuringExtractLeavesTheFolderAsItWas)
 
 TEST_F(SfxpackBuildTest, LongPathsWarnByTheInstallersOwnRule)
 {
-    // The installer counts UTF-16 characters, not GBK bytes: 50 + 1 + 50 + 1
-    // characters of folders (202 bytes). Below "c:\Ithra通讯" and eight digits
-    // (18 characters) and a backslash, the temporary file of the first file
-    // takes 259 characters with its terminator, of the second 260.
+    // The installer counts UTF-16 characters, not GBK bytes: 10 + 1 + 10 + 1
+    // characters of Chinese folders (42 bytes). Below a folder of 200
+    // characters and a backslash, the temporary file of the first file
+    // takes 259 characters, of the second 260. (A long installation folder
+    // keeps the sources' own paths short enough for the Windows build.)
     std::string folders;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 10; ++i)
         folders += u8"通";
     folders += "/";
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 10; ++i)
         folders += u8"讯";
     folders += "/";
-    const std::string fits = folders + std::string(130, 'x') + ".txt";
-    const std::string tooLong = folders + std::string(131, 'y') + ".txt";
+    const std::string fits = folders + std::string(28, 'x') + ".txt";
+    const std::string tooLong = folders + std::string(29, 'y') + ".txt";
     Write(Src(fits), "x");
     Write(Src(tooLong), "y");
-    // A folder the installer would make, of 248 characters (247 fit).
-    const std::string deepFolder = std::string(229, 'f') + "/a.txt";
+    // A folder the installer would make, of 249 characters (247 fit).
+    const std::string deepFolder = std::string(48, 'f') + "/a.txt";
     Write(Src(deepFolder), "f");
-    Write(Src(std::string(228, 'g') + "/a.txt"), "g");
+    Write(Src(std::string(46, 'g') + "/a.txt"), "g");
+    const std::string longFolder = "c:\\" + std::string(197, 'p');
 
     const fs::path out = m_root / "setup.exe";
-    Outcome o = Build(out);
+    Outcome o = Build(out, {"--max-path-folder", longFolder});
     ASSERT_EQ(o.code, EXIT_OK) << o.err;
     EXPECT_TRUE(fs::exists(out));
     EXPECT_EQ(LinesWith(o.err, Printable(Src(fits))).size(), 0u) << o.err;
@@ -875,23 +880,22 @@ TEST_F(SfxpackBuildTest, LongPathsWarnByTheInstallersOwnRule)
         << warned[0];
     const std::vector<std::string> folder = LinesWith(o.err, Printable(Src(deepFolder)) + ": installed below");
     ASSERT_EQ(folder.size(), 1u) << o.err;
-    EXPECT_NE(folder[0].find("takes 248 characters; Windows stops at 247 for a folder it makes"), std::string::npos)
+    EXPECT_NE(folder[0].find("takes 249 characters; Windows stops at 247 for a folder it makes"), std::string::npos)
         << folder[0];
     // The deepest path, and the folder it leaves room for.
-    EXPECT_EQ(LinesWith(o.err, "leaves room for an installation folder of at most 17 characters; " +
-                                   std::string(u8"c:\\Ithra通讯MMDDhhmm has 18"))
+    EXPECT_EQ(LinesWith(o.err, "leaves room for an installation folder of at most 198 characters; " + longFolder + " has 200")
                   .size(),
               1u)
         << o.err;
 
-    // The folder the user expects instead: a short one with its own
-    // backslash, then one of 19 characters that is one too long for both.
-    o = Build(out, {"--max-path-folder", "D:\\"});
+    // The folders the installer proposes, and a short one with its own
+    // backslash, leave room for all.
+    o = Build(out, {"--quiet"});
     ASSERT_EQ(o.code, EXIT_OK);
     EXPECT_EQ(o.err, "");
-    o = Build(out, {"--max-path-folder", "c:\\" + std::string(16, 'p')});
+    o = Build(out, {"--max-path-folder", "D:\\", "--quiet"});
     ASSERT_EQ(o.code, EXIT_OK);
-    EXPECT_EQ(LinesWith(o.err, Printable(Src(fits)) + ":").size(), 1u) << o.err;
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(SfxpackBuildTest, FoldersWithoutFilesWarnButTheBuildGoesOn)
