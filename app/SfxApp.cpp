@@ -200,7 +200,7 @@ bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)
     // An update of that installation killed part way (End task, a power
     // cut) may have moved the client aside: its journal puts the earlier
     // installation back before the client is looked for.
-    const CString folder = SfxWithTrailingBackslash(strPrevPath);
+    const CString folder = FsWithTrailingBackslash(strPrevPath);
     CString notPutBack;
     if (FsIsAbsoluteFolder(folder)) {
         CSfxUndo::Recover(folder, &notPutBack);

@@ -99,49 +99,9 @@ CString CSfxArchive::GetArchivePath()
     return m_strArchivePath.IsEmpty() ? GetModulePath() : m_strArchivePath;
 }
 
-CString SfxWithTrailingBackslash(CString folder)
-{
-    // The last character, not the last byte: a folder ending in a
-    // double-byte character such as "誠" (D5 5C) still needs its separator.
-    const char* text = folder;
-    int last = -1;
-    for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
-        last = i;
-    const bool endsInSeparator = last >= 0 && text[last] == '\\' && AfxCharLength(text + last) == 1;
-    if (!endsInSeparator)
-        folder += '\\';
-    return folder;
-}
-
-bool SfxIsSameFolder(const CString& a, const CString& b)
-{
-    // Letter case of single-byte letters only: the second byte of a
-    // double-byte character may be a letter's byte ("\xB5\x41" and
-    // "\xB5\x61" are two characters), and an escape holds none.
-    const CString x = SfxWithTrailingBackslash(a), y = SfxWithTrailingBackslash(b);
-    const char* p = x;
-    const char* q = y;
-    for (;;) {
-        const int n = AfxCharLength(p);
-        if (n != AfxCharLength(q))
-            return false;
-        if (n == 1) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            if (lower(*p) != lower(*q))
-                return false;
-            if (*p == '\0')
-                return true;
-        } else if (std::memcmp(p, q, n) != 0) {
-            return false;
-        }
-        p += n;
-        q += n;
-    }
-}
-
 CString CSfxArchive::EnsureTrailingBackslash(CString& strFolder)
 {
-    strFolder = SfxWithTrailingBackslash(strFolder);
+    strFolder = FsWithTrailingBackslash(strFolder);
     return strFolder;
 }
 

@@ -346,6 +346,22 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
         << o.err;
 }
 
+TEST_F(SfxpackBuildTest, AnOutputInThePackedFolderIsSeenUnderAnotherSpellingOfIt)
+{
+    Write(Src("a.txt"), "a");
+#ifdef _WIN32
+    // Windows folds the letters: "SRC" is the folder "src".
+    const fs::path out = m_root / "SRC" / "setup.exe";
+#else
+    fs::create_directory_symlink(m_root / "src", m_root / "alias");
+    const fs::path out = m_root / "alias" / "setup.exe";
+#endif
+    const Outcome o = Build(out);
+    EXPECT_EQ(o.code, EXIT_DATA);
+    ExpectNoOutput(out);
+    EXPECT_EQ(LinesWith(o.err, Printable(out) + ": lies inside the folder being packed").size(), 1u) << o.err;
+}
+
 TEST_F(SfxpackBuildTest, ASignedStubOrABuiltSetupIsRefusedWithoutOutput)
 {
     Write(Src("a.txt"), "a");

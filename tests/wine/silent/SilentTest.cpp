@@ -120,9 +120,9 @@ protected:
     }
     std::string Log() const { return ReadOr(m_log, ""); }
     // An earlier installation, registered as the client registers it.
-    CString EarlierInstallation()
+    CString EarlierInstallation(const char* name = "旧版 Orvex")
     {
-        const CString folder = m_tmp.Path() + "\\旧版 Orvex";
+        const CString folder = m_tmp.Path() + "\\" + name;
         CreateDirectoryA(folder, nullptr);
         CreateDirectoryA(folder + "\\user", nullptr);
         WriteBinaryFile(folder + "\\Rendo.exe", "earlier client");
@@ -185,6 +185,12 @@ TEST_F(SilentTest, OverAnEarlierInstallationKeepsItsDataUnlessToldToDiscardIt)
     const CString elsewhere = m_tmp.Path() + "\\elsewhere";
     EXPECT_EQ(0, Run("/S /D=" + std::string(elsewhere)));
     EXPECT_EQ("empty mailbox", ReadOr(elsewhere + "\\user\\keep02.pst", "<missing>"));
+
+    // The earlier folder in letters whose case Windows folds beyond A to Z
+    // is that folder all the same: its user data stays.
+    const CString fullwidth = EarlierInstallation("ＡＢ");
+    EXPECT_EQ(0, Run("/S /D=" + std::string(m_tmp.Path()) + "\\ａｂ"));
+    EXPECT_EQ("the user's messages", ReadOr(fullwidth + "\\user\\keep02.pst", "<missing>"));
 }
 
 TEST_F(SilentTest, ARunningClientIsNamedAndNothingChangesUntilItQuits)
