@@ -513,7 +513,9 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
             imageLength = std::min<int64_t>(imageLength, m_entries[i].m_nOffset);
         run.KeepRecord(archivePath, imageLength);
     }
-    run.SweepLeftovers();
+    // A relative folder is refused below: nothing in it is touched first.
+    if (m_bRelativeFolderAllowed || FsIsAbsoluteFolder(strDestFolder))
+        run.SweepLeftovers();
     const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)
         return Undo(checked, run);  // removes the folders the checks made

@@ -60,7 +60,9 @@ bool FsIsEmptyFolder(const char* path);
 // POSIX hosts a leading backslash (the root).
 bool FsIsAbsoluteFolder(const char* folder);
 // The folder with one backslash after its last character (a double-byte
-// character whose second byte is 0x5C is not one).
+// character whose second byte is 0x5C is not one). A drive named alone
+// ("C:", its current folder) stays as it is: it is relative, and "C:\\"
+// would be another folder.
 CString FsWithTrailingBackslash(CString folder);
 // True when both paths name one folder (or one file). Where both are there
 // the file system decides, by their identity (FsGetFileId): every spelling

@@ -5,11 +5,27 @@
 #include "FileSystem.h"
 #include "Mbcs.h"
 
+namespace {
+
+// "C:": a drive named alone, which Windows reads as that drive's current
+// folder.
+bool IsDriveAlone(const char* text)
+{
+    const unsigned char letter = static_cast<unsigned char>(text[0] | 0x20);
+    return letter >= 'a' && letter <= 'z' && text[1] == ':' && text[2] == '\0';
+}
+
+}  // namespace
+
 CString FsWithTrailingBackslash(CString folder)
 {
+    const char* text = folder;
+    // A backslash would make the drive's current folder, a relative folder,
+    // into the drive's root.
+    if (IsDriveAlone(text))
+        return folder;
     // The last character, not the last byte: a folder ending in a
     // double-byte character such as "誠" (D5 5C) still needs its separator.
-    const char* text = folder;
     int last = -1;
     for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
         last = i;

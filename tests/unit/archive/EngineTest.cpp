@@ -198,6 +198,9 @@ TEST(EnsureTrailingBackslash, LooksAtTheLastCharacter)
     EXPECT_EQ(archive.EnsureTrailingBackslash(s), "\\");
     s = "c:\\\xD5\x5C";
     EXPECT_EQ(archive.EnsureTrailingBackslash(s), "c:\\\xD5\x5C\\");
+    // A drive alone is its current folder, relative: a backslash would make it the root.
+    s = "C:";
+    EXPECT_EQ(archive.EnsureTrailingBackslash(s), "C:");
 }
 
 TEST(FsIsSameFolder, WhereNeitherIsThereIgnoresCaseOfLettersOnlyNotOfSecondBytes)

@@ -103,10 +103,13 @@ protected:
         m_log = m_tmp.Path() + "\\setup.log";
     }
     // Runs the setup with these arguments to its end; no window may appear.
-    long Run(const std::string& arguments) { return RunProgram(m_setup, arguments); }
-    long RunProgram(const CString& program, const std::string& arguments)
+    long Run(const std::string& arguments, const char* directory = nullptr)
     {
-        InstallerProcess setup(program, nullptr, arguments.c_str());
+        return RunProgram(m_setup, arguments, directory);
+    }
+    long RunProgram(const CString& program, const std::string& arguments, const char* directory = nullptr)
+    {
+        InstallerProcess setup(program, directory, arguments.c_str());
         bool window = false;
         const bool ended = WaitUntil(
             [&] {
@@ -346,6 +349,28 @@ TEST_F(SilentTest, ADamagedSetupWritesNothing)
     const CString dest = m_tmp.Path() + "\\dest";
     EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
     EXPECT_FALSE(Exists(dest));
+}
+
+// Lines an administrator may get wrong: each is refused with its code, no
+// window, and nothing written, not even over the earlier installation that
+// a line read in part would install into.
+TEST_F(SilentTest, ALineThatCannotBeUsedIsRefusedWithoutAWindowAndWritesNothing)
+{
+    const CString earlier = EarlierInstallation();
+    // Started in the scratch folder, so that a drive named alone would be it.
+    const std::string drive = std::string(m_tmp.Path()).substr(0, 2);
+    const struct {
+        std::string arguments;
+        long code;
+    } cases[] = {
+        {"/S /D=" + drive, 3},  // the drive's current folder: relative
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
+        EXPECT_EQ(c.code, Run(c.arguments, m_tmp.Path())) << c.arguments;
+        EXPECT_EQ(ListFilesBelow(m_tmp.Path()), before) << c.arguments;
+        EXPECT_EQ("earlier client", ReadOr(earlier + "\\Rendo.exe", "<missing>")) << c.arguments;
+    }
 }
 
 TEST_F(SilentTest, ASwitchNotUnderstoodEndsWithTheUsageCode)
