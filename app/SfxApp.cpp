@@ -9,6 +9,7 @@
 #include "install/SfxUndo.h"
 #include "framework/File.h"
 #include "framework/FileSystem.h"
+#include "framework/Mbcs.h"
 #include "framework/WideText.h"
 #include "framework/win32/DialogFont.h"
 #include "ui/SfxDlg.h"
@@ -197,6 +198,14 @@ bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)
         return false;
     if (strPrevPath.GetString()[0] == '\0')
         return false;
+    // A value that is no string may end part way through a double-byte
+    // character: the backslash joined to it would become that character's
+    // second byte, and the setup would install beside the folder it names.
+    if (!AfxEndsOnCharacter(strPrevPath)) {
+        SfxLog("earlier installation registered in %s: not whole characters; taken as none",
+               strPrevPath.GetString());
+        return false;
+    }
     // An update of that installation killed part way (End task, a power
     // cut) may have moved the client aside: its journal puts the earlier
     // installation back before the client is looked for.

@@ -53,6 +53,14 @@ int AfxCharLength(const char* s)
     return 2;
 }
 
+bool AfxEndsOnCharacter(const char* text)
+{
+    const char* last = nullptr;
+    for (const char* s = text; *s != '\0'; s += AfxCharLength(s))
+        last = s;
+    return !last || AfxCharLength(last) > 1 || !AfxIsLeadByte(static_cast<unsigned char>(*last));
+}
+
 int AfxUtf16Length(const char* text)
 {
     int units = 0;

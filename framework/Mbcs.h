@@ -37,6 +37,12 @@ long AfxReadEscape(const char* s);
 // terminating NUL).
 int AfxCharLength(const char* s);
 
+// False when the text ends part way through a character: a lead byte
+// last, whose second byte is missing (text that came as bytes, not as a
+// string). A backslash appended to such text would become that
+// character's second byte.
+bool AfxEndsOnCharacter(const char* text);
+
 // The length of the text in UTF-16 code units, as Windows counts its path
 // limits: one for every character of code page 936, two for an escaped
 // character beyond the Basic Multilingual Plane.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,37 @@ TEST_F(SilentTest, ADamagedSetupWritesNothing)
     const CString dest = m_tmp.Path() + "\\dest";
     EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
     EXPECT_FALSE(Exists(dest));
+}
+
+// A registered value that is no string and ends part way through a
+// double-byte character names no earlier installation: joined to it, the
+// backslash became that character's second byte, and the setup installed
+// beside the folder, into names such as "old乗Rendo.exe".
+TEST_F(SilentTest, ARegisteredFolderCutInsideACharacterIsNoEarlierInstallation)
+{
+    ASSERT_TRUE(m_client.Set("placeholder"));
+    const std::string cut = std::string(m_tmp.Path()) + "\\old\x81";
+    CreateDirectoryA((m_tmp.Path() + "\\old").GetString(), nullptr);
+    WriteBinaryFile((cut + "\\Rendo.exe").c_str(), "what the cut value names");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_SET_VALUE, &key));
+    RegSetValueExA(key, "mainpath", 0, REG_BINARY, reinterpret_cast<const BYTE*>(cut.data()), static_cast<DWORD>(cut.size()));
+    RegCloseKey(key);
+
+    const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
+    EXPECT_EQ(0, Run("/S \"/LOG=" + std::string(m_log) + "\""));
+    std::vector<std::string> after = ListFilesBelow(m_tmp.Path());
+    // Beside the folder nothing but the log and the desktop's shortcut.
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const std::string& f) { return f == "setup.log" || f.rfind("desktop\\", 0) == 0; }),
+                after.end());
+    EXPECT_EQ(after, before) << Log();
+    // Installed into the folder proposed for a new installation; removed again.
+    const std::string mode = Utf8("install mode 0; folder ");
+    const size_t at = Log().find(mode);
+    ASSERT_NE(std::string::npos, at) << Log();
+    const std::string folder = GbkFromUtf8(Log().substr(at + mode.size(), Log().find('\r', at) - at - mode.size()));
+    EXPECT_EQ(0, RunProgram((folder + "\\OrvexUninstall.exe").c_str(), "/S /DISCARD"));
 }
 
 // Lines an administrator may get wrong: each is refused with its code, no
