@@ -396,6 +396,11 @@ TEST_F(SilentTest, ALineThatCannotBeUsedIsRefusedWithoutAWindowAndWritesNothing)
         long code;
     } cases[] = {
         {"/S /D=" + drive, 3},  // the drive's current folder: relative
+        // A quote left open swallowed the switches after it.
+        {"/S \"/LOG=" + std::string(m_log) + " /DISCARD", 1},
+        // Not read whole, yet asking for silence: no message box may wait.
+        {"/S=1", 1},
+        {"/S/D=" + std::string(m_tmp.Path()) + "\\dest", 1},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
