@@ -1,6 +1,7 @@
 #include "SfxApp.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/KeepDataDlg.h"
 #include "app/Registry.h"
@@ -48,7 +49,6 @@ const char* const SFX_TEXT_USAGE =
     "2 安装程序已损坏，未作任何改动\r\n"
     "3 安装前的检查未通过，未作任何改动\r\n"
     "4 安装失败，原有安装已恢复";
-const char* const SFX_LOG_NAME = "OrvexSetup.log";
 
 namespace {
 const char* const kAppCaption = "Orvex通讯管理系统安装提示";
@@ -128,19 +128,39 @@ int CSfxApp::ExitInstance()
     return m_nExitCode;
 }
 
+bool CSfxApp::OpenLog(CString* notOpened)
+{
+    // Where /LOG says, else in the user's temporary folder (the last run's,
+    // for support to ask for after a failure). Where that cannot be opened
+    // (no such folder, or another setup writing it, whose run this one then
+    // waits for), the temporary folder, then a name of this run's own: every
+    // run leaves a record somewhere.
+    std::vector<CString> places;
+    if (m_commandLine.hasLog)
+        places.push_back(m_commandLine.logPath);
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (n != 0 && n <= MAX_PATH) {
+        const CString folder = AfxFromWide(temp, static_cast<int>(n));
+        const char* name = m_bUninstaller ? "OrvexUninstall" : "OrvexSetup";
+        places.push_back(folder + name + ".log");
+        CString own;
+        own.Format("%s%s-%lu.log", folder.GetString(), name, ::GetCurrentProcessId());
+        places.push_back(own);
+    }
+    for (const CString& place : places) {
+        CString why;
+        if (m_log.Open(place, &why))
+            return true;
+        *notOpened += (notOpened->IsEmpty() ? "" : "; ") + place + ": " + why;
+    }
+    return false;
+}
+
 void CSfxApp::StartLog()
 {
-    // The record goes where /LOG says, else to the user's temporary folder
-    // (the last run's, for support to ask for after a failure).
-    CString path = m_commandLine.logPath;
-    if (!m_commandLine.hasLog) {
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-        if (n == 0 || n > MAX_PATH)
-            return;
-        path = AfxFromWide(temp, static_cast<int>(n)) + (m_bUninstaller ? "OrvexUninstall.log" : SFX_LOG_NAME);
-    }
-    if (!m_log.Open(path))
+    CString notOpened;
+    if (!OpenLog(&notOpened))
         return;
     m_pLog = &m_log;
     const CString module = FsModulePath();
@@ -181,6 +201,8 @@ void CSfxApp::StartLog()
            now.wSecond);
     SfxLog("command line: %s", AfxFromWide(::GetCommandLineW()).GetString());
     SfxLog("system code page %u, %s", ::GetACP(), m_commandLine.silent ? "no window (/S)" : "interactive");
+    if (!notOpened.IsEmpty())
+        SfxLog("the record is here: cannot be written to %s", notOpened.GetString());
 }
 
 bool CSfxApp::AnotherSetupRuns()

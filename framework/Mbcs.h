@@ -48,6 +48,12 @@ bool AfxEndsOnCharacter(const char* text);
 // character beyond the Basic Multilingual Plane.
 int AfxUtf16Length(const char* text);
 
+// The text with every control character (below 0x20, and 0x7F) shown as
+// \xNN, for a record or a terminal read by people: a name that holds one
+// cannot move the cursor or forge a line. Works on GBK and UTF-8 alike,
+// whose multibyte characters hold no such byte.
+std::string AfxEscapeControls(const std::string& text);
+
 // The text as UTF-8, for records read outside the program (the setup's
 // log). Escapes become their characters; a byte that is no text is kept.
 // (Defined by the host: WideTextWin32.cpp, HostPath.cpp.)

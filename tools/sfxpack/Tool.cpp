@@ -7,6 +7,7 @@
 
 #include "Host.h"
 #include "HostText.h"
+#include "framework/Mbcs.h"
 
 namespace fs = std::filesystem;
 
@@ -105,29 +106,11 @@ double ProgressLine::Seconds() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-std::string EscapeControls(const std::string& text)
-{
-    // A name holding a control character must not move the terminal's
-    // cursor or forge a line: such bytes are shown as \xNN.
-    std::string out;
-    for (const char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-void Error(const std::string& message) { std::fprintf(stderr, "sfxpack: %s\n", EscapeControls(message).c_str()); }
+void Error(const std::string& message) { std::fprintf(stderr, "sfxpack: %s\n", AfxEscapeControls(message).c_str()); }
 
 void Warning(const std::string& message)
 {
-    std::fprintf(stderr, "sfxpack: warning: %s\n", EscapeControls(message).c_str());
+    std::fprintf(stderr, "sfxpack: warning: %s\n", AfxEscapeControls(message).c_str());
 }
 
 bool Args::Has(const std::string& name) const

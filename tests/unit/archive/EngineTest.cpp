@@ -2,7 +2,9 @@
 // and the folders it creates.
 #include "EngineFixture.h"
 
+#include "app/SfxLog.h"
 #include "framework/FileSystem.h"
+#include "support/DigestStub.h"
 
 namespace {
 
@@ -184,6 +186,26 @@ TEST_F(EngineTest, EachFolderIsTriedOncePerRun)
     // The last entry comes first, so its folders are made first.
     EXPECT_EQ(folders.GetAt(folders.GetSize() - 2), m_dest + "\\d");
     EXPECT_EQ(folders.GetAt(folders.GetSize() - 1), m_dest + "\\d\\e");
+}
+
+// "ok" for the digests only where there were some to compare.
+TEST_F(EngineTest, TheLogSaysNoDigestsWhereTheSetupCarriesNone)
+{
+    const CString logPath = m_dir.Path() + "\\setup.log";
+    const auto digestLine = [&](const std::string& stub) {
+        WriteBinaryFile(m_archivePath, MakeInstallerImage({{"a.txt", "a"}}, stub));
+        CSfxLog log;
+        EXPECT_TRUE(log.Open(logPath));
+        m_app.m_pLog = &log;
+        EXPECT_EQ(Extract(), SFX_OK);
+        m_app.m_pLog = nullptr;
+        log.Close();
+        const std::string text = ReadBinaryFile(logPath);
+        const size_t at = text.find("check digests: ");
+        return at == std::string::npos ? text : text.substr(at, text.find('\r', at) - at);
+    };
+    EXPECT_EQ(digestLine(std::string(4096, 'M')), "check digests: no digests");
+    EXPECT_EQ(digestLine(StubWithDigestSection()), "check digests: ok");
 }
 
 TEST(EnsureTrailingBackslash, LooksAtTheLastCharacter)

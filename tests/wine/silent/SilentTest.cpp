@@ -29,6 +29,13 @@ const char* const kUserShellFolders = "Software\\Microsoft\\Windows\\CurrentVers
 
 bool Exists(const CString& path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+CString TempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
 std::string ReadOr(const CString& path, const char* missing)
 {
     return Exists(path) ? ReadBinaryFile(path) : std::string(missing);
@@ -173,6 +180,11 @@ TEST_F(SilentTest, InstallsIntoTheGivenFolderWithoutAWindowAndRecordsEveryStep)
     // log that cannot be written changes nothing.
     EXPECT_EQ(0, Run("/S /RUN \"/LOG=" + std::string(m_tmp.Path()) + "\\no such folder\\setup.log\" /D=" + dest.GetString()));
     EXPECT_TRUE(WaitUntil([&] { return Exists(dest + "\\rendo-started.txt"); }, 20000));
+    // Its record went to the temporary folder, saying why.
+    const std::string tempLog = ReadOr(TempFolder() + "OrvexSetup.log", "");
+    EXPECT_NE(std::string::npos, tempLog.find(Utf8("the record is here: cannot be written to " + std::string(m_tmp.Path()) +
+                                                   "\\no such folder\\setup.log: ")))
+        << tempLog;
 }
 
 TEST_F(SilentTest, OverAnEarlierInstallationKeepsItsDataUnlessToldToDiscardIt)
@@ -214,7 +226,22 @@ TEST_F(SilentTest, ARunningClientIsNamedAndNothingChangesUntilItQuits)
     HANDLE running = CreateMutexW(nullptr, FALSE, L"Global\\OrvexSetup.Running");
     EXPECT_EQ(3, Run("/S /LOG=" + std::string(m_log)));
     EXPECT_NE(std::string::npos, Log().find("another setup is running")) << Log();
+    // Writing both records this one would write: it leaves its own beside them.
+    {
+        HeldOpen log(m_log), tempLog(TempFolder() + "OrvexSetup.log");
+        EXPECT_EQ(3, Run("/S /LOG=" + std::string(m_log)));
+    }
     CloseHandle(running);
+    std::string own;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(TempFolder() + "OrvexSetup-*.log", &found);
+    for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found)) {
+        own += ReadOr(TempFolder() + found.cFileName, "");
+        DeleteFileA(TempFolder() + found.cFileName);
+    }
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    EXPECT_NE(std::string::npos, own.find("another setup is running")) << own;
 }
 
 // The uninstaller the installation left in its folder, run as winget and
