@@ -146,6 +146,7 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
 {
     ResetEntries();
     m_strLastError.Empty();
+    m_nDamagedEntry = -1;
     m_nArchiveEnd = 0;
     m_nDirectoryStart = 0;
     m_nTableOffset = m_nTableSize = 0;
@@ -210,8 +211,14 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
             entry.m_nPackedSize = static_cast<int32_t>(packedSize);
             entry.SetName(CString(name, static_cast<int>(nameLength)));
             entry.m_nOffset = static_cast<int32_t>(offset);
-            if (SfxCheckStoredName(name, static_cast<int>(nameLength)) != SFX_NAME_OK)
+            const SfxNameProblem problem = SfxCheckStoredName(name, static_cast<int>(nameLength));
+            if (problem != SFX_NAME_OK) {
+                // Which entry, and why: the name itself may be what a host
+                // would spell differently.
+                m_nDamagedEntry = i;
+                Failed(SfxNameProblemText(problem), 0);
                 return SFX_ERR_DAMAGED;
+            }
         }
 
         // Every payload lies between the start of the file and the directory,

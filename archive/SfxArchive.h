@@ -100,7 +100,9 @@ public:
     uint64_t GetSpaceNeeded() const { return m_nSpaceNeeded; }
     uint64_t GetSpaceAvailable() const { return m_nSpaceAvailable; }
     // SFX_ERR_DAMAGED from the digests: the first entry whose digest
-    // differs, -1 for the directory (or no digest check failed).
+    // differs, -1 for the directory (or no digest check failed); from
+    // ReadDirectory: the entry whose name is refused, the reason in
+    // GetLastErrorText.
     int GetDamagedEntry() const { return m_nDamagedEntry; }
     // False when the last ExtractAll ended before its first write: the
     // folder is untouched, and the user may change something and try again.

@@ -377,6 +377,12 @@ TEST_F(SilentTest, ADamagedSetupWritesNothing)
     const CString dest = m_tmp.Path() + "\\dest";
     EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
     EXPECT_FALSE(Exists(dest));
+    // A name holding a GBK code without a character: no host spells it alike.
+    std::vector<FixtureFile> files = m_files;
+    files.push_back({"\xA2\xAB.txt", "no character"});
+    WriteBinaryFile(m_setup, MakeInstallerImage(files, ReadBinaryFile(WindowsPathOfUnixPath(SFX_STUB_EXE).c_str())));
+    EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
+    EXPECT_FALSE(Exists(dest));
 }
 
 // A registered value that is no string and ends part way through a
