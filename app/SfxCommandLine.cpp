@@ -18,7 +18,10 @@ std::string NameOf(const std::string& token)
     return name;
 }
 
-bool AsksForSilence(const std::string& token) { return token.size() >= 2 && token[0] == '/' && (token[1] == 'S' || token[1] == 's'); }
+bool AsksForSilence(const std::string& token)
+{
+    return token.size() >= 2 && token[0] == '/' && (token[1] == 'S' || token[1] == 's');
+}
 
 bool StartsWithFolderSwitch(const char* s) { return s[0] == '/' && (s[1] == 'D' || s[1] == 'd') && s[2] == '='; }
 

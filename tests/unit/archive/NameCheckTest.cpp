@@ -109,8 +109,8 @@ TEST(StoredNameCheck, RefusesCodesWithoutACharacterAsTheHostsConverterSeesThem)
             std::string utf8;
             const bool converts = ConvertText("CP936", "UTF-8", std::string(code, 2), &utf8);
 #endif
-            EXPECT_EQ(SfxGbkCodeHasCharacter(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)), converts)
-                << std::hex << lead << trail;
+            const bool has = SfxGbkCodeHasCharacter(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            EXPECT_EQ(has, converts) << std::hex << lead << trail;
         }
     }
 }

@@ -758,7 +758,8 @@ TEST_F(SfxpackBuildTest, ExtractStopsBeforeItsFirstWriteAndSaysWhatToDo)
     Write(unnamed, SfxBuildImage(FakeStub(), {{"ok.txt.zup", PackBytes("x")}, {"\xA2\xAB.txt.zup", PackBytes("y")}}));
     const Outcome refused = Capture(RunExtract, {U8(unnamed), U8(dest)});
     EXPECT_EQ(refused.code, EXIT_DATA);
-    EXPECT_EQ(refused.err.rfind("sfxpack: " + Printable(unnamed) + ": the archive is damaged (entry 1, ", 0), 0u) << refused.err;
+    const std::string damagedEntry = "sfxpack: " + Printable(unnamed) + ": the archive is damaged (entry 1, ";
+    EXPECT_EQ(refused.err.rfind(damagedEntry, 0), 0u) << refused.err;
     EXPECT_NE(refused.err.find(std::string(".txt.zup: ") + SfxNameProblemText(SFX_NAME_NO_CHARACTER) + ")\n"),
               std::string::npos)
         << refused.err;

@@ -182,9 +182,8 @@ TEST_F(SilentTest, InstallsIntoTheGivenFolderWithoutAWindowAndRecordsEveryStep)
     EXPECT_TRUE(WaitUntil([&] { return Exists(dest + "\\rendo-started.txt"); }, 20000));
     // Its record went to the temporary folder, saying why.
     const std::string tempLog = ReadOr(TempFolder() + "OrvexSetup.log", "");
-    EXPECT_NE(std::string::npos, tempLog.find(Utf8("the record is here: cannot be written to " + std::string(m_tmp.Path()) +
-                                                   "\\no such folder\\setup.log: ")))
-        << tempLog;
+    const std::string reason = "the record is here: cannot be written to " + std::string(m_tmp.Path()) + "\\no such folder";
+    EXPECT_NE(std::string::npos, tempLog.find(Utf8(reason + "\\setup.log: "))) << tempLog;
 }
 
 TEST_F(SilentTest, OverAnEarlierInstallationKeepsItsDataUnlessToldToDiscardIt)
@@ -397,7 +396,8 @@ TEST_F(SilentTest, ARegisteredFolderCutInsideACharacterIsNoEarlierInstallation)
     WriteBinaryFile((cut + "\\Rendo.exe").c_str(), "what the cut value names");
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_SET_VALUE, &key));
-    RegSetValueExA(key, "mainpath", 0, REG_BINARY, reinterpret_cast<const BYTE*>(cut.data()), static_cast<DWORD>(cut.size()));
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(cut.data());
+    RegSetValueExA(key, "mainpath", 0, REG_BINARY, bytes, static_cast<DWORD>(cut.size()));
     RegCloseKey(key);
 
     const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
