@@ -1,6 +1,7 @@
 #include "SfxApp.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/KeepDataDlg.h"
 #include "app/Registry.h"
@@ -9,6 +10,7 @@
 #include "install/SfxUndo.h"
 #include "framework/File.h"
 #include "framework/FileSystem.h"
+#include "framework/Mbcs.h"
 #include "framework/WideText.h"
 #include "framework/win32/DialogFont.h"
 #include "ui/SfxDlg.h"
@@ -47,7 +49,6 @@ const char* const SFX_TEXT_USAGE =
     "2 安装程序已损坏，未作任何改动\r\n"
     "3 安装前的检查未通过，未作任何改动\r\n"
     "4 安装失败，原有安装已恢复";
-const char* const SFX_LOG_NAME = "OrvexSetup.log";
 
 namespace {
 const char* const kAppCaption = "Orvex通讯管理系统安装提示";
@@ -127,19 +128,39 @@ int CSfxApp::ExitInstance()
     return m_nExitCode;
 }
 
+bool CSfxApp::OpenLog(CString* notOpened)
+{
+    // Where /LOG says, else in the user's temporary folder (the last run's,
+    // for support to ask for after a failure). Where that cannot be opened
+    // (no such folder, or another setup writing it, whose run this one then
+    // waits for), the temporary folder, then a name of this run's own: every
+    // run leaves a record somewhere.
+    std::vector<CString> places;
+    if (m_commandLine.hasLog)
+        places.push_back(m_commandLine.logPath);
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (n != 0 && n <= MAX_PATH) {
+        const CString folder = AfxFromWide(temp, static_cast<int>(n));
+        const char* name = m_bUninstaller ? "OrvexUninstall" : "OrvexSetup";
+        places.push_back(folder + name + ".log");
+        CString own;
+        own.Format("%s%s-%lu.log", folder.GetString(), name, ::GetCurrentProcessId());
+        places.push_back(own);
+    }
+    for (const CString& place : places) {
+        CString why;
+        if (m_log.Open(place, &why))
+            return true;
+        *notOpened += (notOpened->IsEmpty() ? "" : "; ") + place + ": " + why;
+    }
+    return false;
+}
+
 void CSfxApp::StartLog()
 {
-    // The record goes where /LOG says, else to the user's temporary folder
-    // (the last run's, for support to ask for after a failure).
-    CString path = m_commandLine.logPath;
-    if (!m_commandLine.hasLog) {
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-        if (n == 0 || n > MAX_PATH)
-            return;
-        path = AfxFromWide(temp, static_cast<int>(n)) + (m_bUninstaller ? "OrvexUninstall.log" : SFX_LOG_NAME);
-    }
-    if (!m_log.Open(path))
+    CString notOpened;
+    if (!OpenLog(&notOpened))
         return;
     m_pLog = &m_log;
     const CString module = FsModulePath();
@@ -180,6 +201,8 @@ void CSfxApp::StartLog()
            now.wSecond);
     SfxLog("command line: %s", AfxFromWide(::GetCommandLineW()).GetString());
     SfxLog("system code page %u, %s", ::GetACP(), m_commandLine.silent ? "no window (/S)" : "interactive");
+    if (!notOpened.IsEmpty())
+        SfxLog("the record is here: cannot be written to %s", notOpened.GetString());
 }
 
 bool CSfxApp::AnotherSetupRuns()
@@ -197,10 +220,18 @@ bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)
         return false;
     if (strPrevPath.GetString()[0] == '\0')
         return false;
+    // A value that is no string may end part way through a double-byte
+    // character: the backslash joined to it would become that character's
+    // second byte, and the setup would install beside the folder it names.
+    if (!AfxEndsOnCharacter(strPrevPath)) {
+        SfxLog("earlier installation registered in %s: not whole characters; taken as none",
+               strPrevPath.GetString());
+        return false;
+    }
     // An update of that installation killed part way (End task, a power
     // cut) may have moved the client aside: its journal puts the earlier
     // installation back before the client is looked for.
-    const CString folder = SfxWithTrailingBackslash(strPrevPath);
+    const CString folder = FsWithTrailingBackslash(strPrevPath);
     CString notPutBack;
     if (FsIsAbsoluteFolder(folder)) {
         CSfxUndo::Recover(folder, &notPutBack);

@@ -30,8 +30,6 @@ extern const char* const SFX_KEEP_MESSAGE_PREFIX;
 extern const char* const SFX_KEEP_MESSAGE_SUFFIX;
 // The switches, shown when a command line is not understood.
 extern const char* const SFX_TEXT_USAGE;
-// The run's log when /LOG names none: this name in the user's temporary folder.
-extern const char* const SFX_LOG_NAME;
 
 class CSfxUninstallRun;
 
@@ -72,6 +70,9 @@ public:
 
 private:
     void StartLog();
+    // Opens the run's record in the first place that takes it; *notOpened
+    // lists those that did not, each with the system's words for why.
+    bool OpenLog(CString* notOpened);
     bool AnotherSetupRuns();
 
     CSfxLog m_log;

@@ -18,6 +18,11 @@ std::string NameOf(const std::string& token)
     return name;
 }
 
+bool AsksForSilence(const std::string& token)
+{
+    return token.size() >= 2 && token[0] == '/' && (token[1] == 'S' || token[1] == 's');
+}
+
 bool StartsWithFolderSwitch(const char* s) { return s[0] == '/' && (s[1] == 'D' || s[1] == 'd') && s[2] == '='; }
 
 void Fail(SfxCommandLine* line, const std::string& what, const std::string& argument)
@@ -58,6 +63,16 @@ SfxCommandLine SfxParseCommandLine(const CString& arguments)
                 quoted = !quoted;
             else
                 token += *s;
+        }
+        // Any switch spelled from "/S" asks for silence: a deployment tool
+        // that wrote "/S=1" or "/S/D=..." has nobody at the screen, and a
+        // message box would hang it.
+        if (AsksForSilence(token))
+            line.silent = true;
+        if (quoted) {
+            // The quote swallowed the switches after it: none of them is known.
+            Fail(&line, "a quote is not closed: " + token, token);
+            break;
         }
         const std::string name = NameOf(token);
         const size_t equals = token.find('=');

@@ -42,5 +42,7 @@ int SfxExitCodeFor(int engineResult, bool written);
 
 // Reads the arguments that follow the program's own name (the program's
 // text, code page 936 with escapes). Every switch is read even after an
-// error, so that /S still keeps a wrong line from showing a window.
+// error, so that /S still keeps a wrong line from showing a window; any
+// switch spelled from "/S" ("/S=1", "/S/D=...") counts as asking for that.
+// A quote left open is an error: the switches it swallowed are unknown.
 SfxCommandLine SfxParseCommandLine(const CString& arguments);

@@ -5,14 +5,20 @@
 #include <string>
 
 #include "app/SfxAppState.h"
+#include "framework/FileSystem.h"
 #include "framework/Mbcs.h"
 
-bool CSfxLog::Open(const CString& path)
+bool CSfxLog::Open(const CString& path, CString* why)
 {
     Close();
     m_strPath = path;
     m_start = std::chrono::steady_clock::now();
-    return m_file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::modeNoInherit) != FALSE;
+    CFileException error;
+    if (m_file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::modeNoInherit, &error))
+        return true;
+    if (why)
+        *why = FsErrorText(error.m_lOsError);
+    return false;
 }
 
 void CSfxLog::Write(const CString& line)
@@ -22,7 +28,7 @@ void CSfxLog::Write(const CString& line)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%8.3f ", seconds);
-    const std::string text = stamp + AfxUtf8FromText(line) + "\r\n";
+    const std::string text = stamp + AfxUtf8FromText(AfxEscapeControls(line.str()).c_str()) + "\r\n";
     try {
         m_file.Write(text.data(), static_cast<UINT>(text.size()));
     } catch (const CFileException&) {

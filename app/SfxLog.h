@@ -20,11 +20,13 @@ public:
     // Creates the file anew (the last run's record replaces the one before),
     // shared with readers but with no other writer: a second setup running
     // at the same time does not overwrite this one's record. False when it
-    // cannot be opened.
-    bool Open(const CString& path);
+    // cannot be opened, with the system's words for why in *why.
+    bool Open(const CString& path, CString* why = nullptr);
     bool IsOpen() const { return m_file.IsOpen(); }
     const CString& GetPath() const { return m_strPath; }
-    // One line; the text is the program's own (code page 936), written as UTF-8.
+    // One line; the text is the program's own (code page 936), written as
+    // UTF-8. Control characters are written as \xNN (AfxEscapeControls): a
+    // line break in a folder or a file name cannot forge a line of its own.
     void Write(const CString& line);
     void Close();
 

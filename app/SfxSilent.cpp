@@ -6,6 +6,7 @@
 
 #include "app/SfxRunState.h"
 #include "archive/SfxArchive.h"
+#include "framework/FileSystem.h"
 #include "shell/DesktopShortcut.h"
 #include "shell/Registration.h"
 #include "ui/SfxDlg.h"
@@ -19,11 +20,13 @@ int CSfxApp::RunSilent()
     // The folder: /D=, else the registered earlier installation, else the
     // one the dialog would propose. Over the earlier installation its user
     // data is kept (the question's first answer) unless /DISCARD says no; a
-    // folder elsewhere gets every file.
+    // folder elsewhere gets every file. "Over" is decided by the folder
+    // itself, not by its spelling: /D= may name it in letters Windows folds
+    // that no comparison of names knows.
     CString previous;
     const bool found = FindPreviousInstallation(previous);
     const CString folder = m_commandLine.hasFolder ? m_commandLine.folder : found ? previous : SfxProposedFolder();
-    const int mode = found && SfxIsSameFolder(folder, previous) ? (m_commandLine.discard ? 1 : 2) : 0;
+    const int mode = found && FsIsSameFolder(folder, previous) ? (m_commandLine.discard ? 1 : 2) : 0;
     SfxLog("install mode %d; folder %s", mode, folder.GetString());
 
     CSfxRunState state;

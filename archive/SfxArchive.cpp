@@ -76,49 +76,9 @@ CString CSfxArchive::GetArchivePath()
     return m_strArchivePath.IsEmpty() ? GetModulePath() : m_strArchivePath;
 }
 
-CString SfxWithTrailingBackslash(CString folder)
-{
-    // The last character, not the last byte: a folder ending in a
-    // double-byte character such as "誠" (D5 5C) still needs its separator.
-    const char* text = folder;
-    int last = -1;
-    for (int i = 0; text[i] != '\0'; i += AfxCharLength(text + i))
-        last = i;
-    const bool endsInSeparator = last >= 0 && text[last] == '\\' && AfxCharLength(text + last) == 1;
-    if (!endsInSeparator)
-        folder += '\\';
-    return folder;
-}
-
-bool SfxIsSameFolder(const CString& a, const CString& b)
-{
-    // Letter case of single-byte letters only: the second byte of a
-    // double-byte character may be a letter's byte ("\xB5\x41" and
-    // "\xB5\x61" are two characters), and an escape holds none.
-    const CString x = SfxWithTrailingBackslash(a), y = SfxWithTrailingBackslash(b);
-    const char* p = x;
-    const char* q = y;
-    for (;;) {
-        const int n = AfxCharLength(p);
-        if (n != AfxCharLength(q))
-            return false;
-        if (n == 1) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            if (lower(*p) != lower(*q))
-                return false;
-            if (*p == '\0')
-                return true;
-        } else if (std::memcmp(p, q, n) != 0) {
-            return false;
-        }
-        p += n;
-        q += n;
-    }
-}
-
 CString CSfxArchive::EnsureTrailingBackslash(CString& strFolder)
 {
-    strFolder = SfxWithTrailingBackslash(strFolder);
+    strFolder = FsWithTrailingBackslash(strFolder);
     return strFolder;
 }
 
@@ -163,6 +123,7 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
 {
     ResetEntries();
     m_strLastError.Empty();
+    m_nDamagedEntry = -1;
     m_nArchiveEnd = 0;
     m_nDirectoryStart = 0;
     m_nTableOffset = m_nTableSize = 0;
@@ -227,8 +188,14 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
             entry.m_nPackedSize = static_cast<int32_t>(packedSize);
             entry.SetName(CString(name, static_cast<int>(nameLength)));
             entry.m_nOffset = static_cast<int32_t>(offset);
-            if (SfxCheckStoredName(name, static_cast<int>(nameLength)) != SFX_NAME_OK)
+            const SfxNameProblem problem = SfxCheckStoredName(name, static_cast<int>(nameLength));
+            if (problem != SFX_NAME_OK) {
+                // Which entry, and why: the name itself may be what a host
+                // would spell differently.
+                m_nDamagedEntry = i;
+                Failed(SfxNameProblemText(problem), 0);
                 return SFX_ERR_DAMAGED;
+            }
         }
 
         // Every payload lies between the start of the file and the directory,
@@ -474,7 +441,9 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
             imageLength = std::min<int64_t>(imageLength, m_entries[i].m_nOffset);
         run.KeepRecord(archivePath, imageLength);
     }
-    run.SweepLeftovers();
+    // A relative folder is refused below: nothing in it is touched first.
+    if (m_bRelativeFolderAllowed || FsIsAbsoluteFolder(strDestFolder))
+        run.SweepLeftovers();
     const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)
         return Undo(checked, run);  // removes the folders the checks made

@@ -103,7 +103,9 @@ public:
     uint64_t GetSpaceNeeded() const { return m_nSpaceNeeded; }
     uint64_t GetSpaceAvailable() const { return m_nSpaceAvailable; }
     // SFX_ERR_DAMAGED from the digests: the first entry whose digest
-    // differs, -1 for the directory (or no digest check failed).
+    // differs, -1 for the directory (or no digest check failed); from
+    // ReadDirectory: the entry whose name is refused, the reason in
+    // GetLastErrorText.
     int GetDamagedEntry() const { return m_nDamagedEntry; }
     // False when the last ExtractAll ended before its first write: the
     // folder is untouched, and the user may change something and try again.
@@ -164,12 +166,6 @@ private:
     uint32_t m_nTableSize = 0;
 };
 
-// The folder with one backslash after its last character (a double-byte
-// character whose second byte is 0x5C is not one).
-CString SfxWithTrailingBackslash(CString folder);
-// True when both name the same folder as Windows reads them: a final
-// backslash and the letter case of A to Z make no difference.
-bool SfxIsSameFolder(const CString& a, const CString& b);
 
 // True when an element of the list equals the string byte for byte.
 bool IsInStringList(CStringArray& list, CString str);

@@ -247,6 +247,18 @@ void SfxReadDigestSection(SfxReadAtFn read, void* context, int64_t fileLength, S
     ParseSection2(bytes, read, context, fileLength, section);
 }
 
+bool SfxCarriesDigests(CFile& file)
+{
+    try {
+        FileAndLength open{&file, file.GetLength()};
+        SfxDigestSection section;
+        SfxReadDigestSection(&ReadOpenFileAt, &open, open.length, &section);
+        return section.state != SFX_DIGESTS_NONE;
+    } catch (const CFileException&) {
+        return true;  // not known: not said to carry none
+    }
+}
+
 int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
                     int* pBadEntry)
 {

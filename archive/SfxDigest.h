@@ -53,6 +53,11 @@ struct SfxPeSection {
 };
 SfxPeSection SfxFindPeSection(SfxReadAtFn pfnRead, void* pContext, int64_t fileLength, const char* name);
 
+// False when the setup read through `file` carries no digest section at
+// all (a stub built without one), so that a check that found nothing to
+// compare says so instead of "ok".
+bool SfxCarriesDigests(CFile& file);
+
 // Checks the setup's digests, when it carries them, against the directory
 // read from `file` (CSfxArchive::GetDirectory): first the directory digest, then
 // the packed bytes of each entry i for which check[i] is true (every entry

@@ -1,6 +1,7 @@
 #include "SfxNameCheck.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "archive/SfxLayout.h"
@@ -42,6 +43,45 @@ bool SfxIsCodePage936Text(const char* bytes, int length)
         if (t < 0x40 || t == 0x7F || t == 0xFF)
             return false;
     }
+    return true;
+}
+
+namespace {
+
+// The double-byte codes without a character, as ranges of lead * 256 +
+// second byte: the user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0),
+// the unassigned codes among the symbols (A1A1-A9FE) and the five after
+// the last GB2312 character (D7FA-D7FE). Windows' code page 936, glibc's
+// and Python's GBK agree on every one of them.
+const struct {
+    uint16_t first, last;
+} kCodesWithoutCharacter[] = {
+    {0xA140, 0xA1A0}, {0xA240, 0xA2A0}, {0xA2AB, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF, 0xA2F0}, {0xA2FD, 0xA3A0},
+    {0xA440, 0xA4A0}, {0xA4F4, 0xA5A0}, {0xA5F7, 0xA6A0}, {0xA6B9, 0xA6C0}, {0xA6D9, 0xA6DF}, {0xA6EC, 0xA6ED},
+    {0xA6F3, 0xA6F3}, {0xA6F6, 0xA7A0}, {0xA7C2, 0xA7D0}, {0xA7F2, 0xA7FE}, {0xA896, 0xA8A0}, {0xA8BC, 0xA8BC},
+    {0xA8BF, 0xA8BF}, {0xA8C1, 0xA8C4}, {0xA8EA, 0xA8FE}, {0xA958, 0xA958}, {0xA95B, 0xA95B}, {0xA95D, 0xA95F},
+    {0xA989, 0xA995}, {0xA997, 0xA9A3}, {0xA9F0, 0xA9FE}, {0xAAA1, 0xAAFE}, {0xABA1, 0xABFE}, {0xACA1, 0xACFE},
+    {0xADA1, 0xADFE}, {0xAEA1, 0xAEFE}, {0xAFA1, 0xAFFE}, {0xD7FA, 0xD7FE}, {0xF8A1, 0xF8FE}, {0xF9A1, 0xF9FE},
+    {0xFAA1, 0xFAFE}, {0xFBA1, 0xFBFE}, {0xFCA1, 0xFCFE}, {0xFDA1, 0xFDFE}, {0xFE50, 0xFEFE},
+};
+
+bool HasCodeWithoutCharacter(const char* bytes, int length)
+{
+    for (int i = 0; i < length; i += CharLength(bytes, i, length))
+        if (CharLength(bytes, i, length) == 2 &&
+            !SfxGbkCodeHasCharacter(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1])))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool SfxGbkCodeHasCharacter(unsigned char lead, unsigned char trail)
+{
+    const unsigned code = lead * 256u + trail;
+    for (const auto& range : kCodesWithoutCharacter)
+        if (code >= range.first && code <= range.last)
+            return false;
     return true;
 }
 
@@ -130,6 +170,8 @@ SfxNameProblem SfxCheckStoredName(const char* bytes, int length)
         return SFX_NAME_HAS_NUL;
     if (!SfxIsCodePage936Text(bytes, length))
         return SFX_NAME_NOT_GBK;
+    if (HasCodeWithoutCharacter(bytes, length))
+        return SFX_NAME_NO_CHARACTER;
     if (IsSeparator(bytes[0]))
         return SFX_NAME_ABSOLUTE;
     // The stored name is the temporary file's name; the name without its
@@ -153,6 +195,9 @@ const char* SfxNameProblemText(SfxNameProblem problem)
     case SFX_NAME_TOO_LONG: return "stored name of 1000 bytes or more";
     case SFX_NAME_HAS_NUL: return "stored name holds a NUL byte";
     case SFX_NAME_NOT_GBK: return "name is not valid code page 936 (GBK) text";
+    case SFX_NAME_NO_CHARACTER:
+        return "name holds a GBK code with no character (unassigned or user-defined), which each system would spell "
+               "differently";
     case SFX_NAME_ABSOLUTE: return "name starts with a separator (absolute, UNC or device path)";
     case SFX_NAME_BAD_CHARACTER: return "name holds a colon, a wildcard or a control character";
     case SFX_NAME_PARENT: return "name has a \"..\" component";

@@ -12,6 +12,7 @@ enum SfxNameProblem {
     SFX_NAME_TOO_LONG,         // 1000 bytes or more: does not fit the reader's buffer
     SFX_NAME_HAS_NUL,          // a NUL byte would cut the name short
     SFX_NAME_NOT_GBK,          // not a sequence of code page 936 characters
+    SFX_NAME_NO_CHARACTER,     // a GBK code with no character (unassigned, or user-defined: private use)
     SFX_NAME_ABSOLUTE,         // starts with a backslash or slash (root, UNC, \\?\ forms)
     SFX_NAME_BAD_CHARACTER,    // a colon (drive, stream), a wildcard or a control character
     SFX_NAME_PARENT,           // a ".." component would leave the installation folder
@@ -41,6 +42,12 @@ const char* SfxNameProblemText(SfxNameProblem problem);
 // a lead byte 0x81-0xFE followed by a second byte 0x40-0x7E or 0x80-0xFE.
 // Names that are not would be spelled differently by every host.
 bool SfxIsCodePage936Text(const char* bytes, int length);
+
+// True when the double-byte code (lead byte, second byte) has a character
+// of its own in GBK. The unassigned codes and the user-defined areas have
+// none: Windows turns them into private-use characters, glibc refuses
+// them, so one setup would install under different names on each host.
+bool SfxGbkCodeHasCharacter(unsigned char lead, unsigned char trail);
 
 // True when the component (no separators) is a reserved device name on
 // Windows, with or without an extension, in any letter case.

@@ -59,6 +59,32 @@ bool FsIsEmptyFolder(const char* path);
 // Windows a drive letter, a colon and a backslash, or \\server\share\; on
 // POSIX hosts a leading backslash (the root).
 bool FsIsAbsoluteFolder(const char* folder);
+// The folder with one backslash after its last character (a double-byte
+// character whose second byte is 0x5C is not one). A drive named alone
+// ("C:", its current folder) stays as it is: it is relative, and "C:\\"
+// would be another folder.
+CString FsWithTrailingBackslash(CString folder);
+// True when both paths name one folder (or one file). Where both are there
+// the file system decides, by their identity (FsGetFileId): every spelling
+// Windows takes for one folder counts, whatever letters it folds. Where
+// neither is there yet, by their spelling: a final backslash and the letter
+// case of A to Z make no difference. One that is there and one that is not
+// are two.
+bool FsIsSameFolder(const char* a, const char* b);
+// The identity of a file or folder on its host: the volume's serial number
+// and the file index (GetFileInformationByHandle on a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS, so that a folder opens too) on Windows;
+// st_dev and st_ino on POSIX hosts. A link is followed.
+struct FsFileId {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+};
+enum FsLookup {
+    FS_LOOKUP_FOUND,    // *id is set
+    FS_LOOKUP_MISSING,  // nothing of that name (nor the folder it would be in)
+    FS_LOOKUP_UNKNOWN,  // it may be there but cannot be asked (no rights)
+};
+FsLookup FsGetFileId(const char* path, FsFileId* id);
 // The bytes this user may still write on the volume that holds the
 // existing folder, and its allocation unit. False when the host cannot tell.
 bool FsGetFreeSpace(const char* folder, uint64_t* freeBytes, uint32_t* clusterBytes);

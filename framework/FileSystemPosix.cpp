@@ -279,6 +279,16 @@ bool FsIsEmptyFolder(const char* path)
     return empty;
 }
 
+FsLookup FsGetFileId(const char* path, FsFileId* id)
+{
+    struct stat st;
+    if (::stat(HostPathFromAnsi(path).c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FS_LOOKUP_MISSING : FS_LOOKUP_UNKNOWN;
+    id->volume = static_cast<uint64_t>(st.st_dev);
+    id->index = static_cast<uint64_t>(st.st_ino);
+    return FS_LOOKUP_FOUND;
+}
+
 bool FsIsAbsoluteFolder(const char* folder) { return folder[0] == '\\'; }
 
 bool FsGetFreeSpace(const char* folder, uint64_t* freeBytes, uint32_t* clusterBytes)

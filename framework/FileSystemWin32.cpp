@@ -242,6 +242,27 @@ bool FsIsAbsoluteFolder(const char* folder)
     return shareEnd && shareEnd != share;
 }
 
+FsLookup FsGetFileId(const char* path, FsFileId* id)
+{
+    // No access is asked: reading the identity needs none, and a folder in
+    // use by anyone still opens. Backup semantics open a folder at all.
+    HANDLE h = CreateFileW(AfxToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        const bool missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+        return missing ? FS_LOOKUP_MISSING : FS_LOOKUP_UNKNOWN;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(h, &info) != FALSE;
+    CloseHandle(h);
+    if (!known)
+        return FS_LOOKUP_UNKNOWN;
+    id->volume = info.dwVolumeSerialNumber;
+    id->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return FS_LOOKUP_FOUND;
+}
+
 bool FsGetFreeSpace(const char* folder, uint64_t* freeBytes, uint32_t* clusterBytes)
 {
     const std::wstring wide = AfxToWide(folder);

@@ -1,5 +1,7 @@
 #include "Mbcs.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -53,6 +55,14 @@ int AfxCharLength(const char* s)
     return 2;
 }
 
+bool AfxEndsOnCharacter(const char* text)
+{
+    const char* last = nullptr;
+    for (const char* s = text; *s != '\0'; s += AfxCharLength(s))
+        last = s;
+    return !last || AfxCharLength(last) > 1 || !AfxIsLeadByte(static_cast<unsigned char>(*last));
+}
+
 int AfxUtf16Length(const char* text)
 {
     int units = 0;
@@ -61,4 +71,20 @@ int AfxUtf16Length(const char* text)
         units += escaped >= 0x10000 ? 2 : 1;
     }
     return units;
+}
+
+std::string AfxEscapeControls(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }

@@ -37,10 +37,22 @@ long AfxReadEscape(const char* s);
 // terminating NUL).
 int AfxCharLength(const char* s);
 
+// False when the text ends part way through a character: a lead byte
+// last, whose second byte is missing (text that came as bytes, not as a
+// string). A backslash appended to such text would become that
+// character's second byte.
+bool AfxEndsOnCharacter(const char* text);
+
 // The length of the text in UTF-16 code units, as Windows counts its path
 // limits: one for every character of code page 936, two for an escaped
 // character beyond the Basic Multilingual Plane.
 int AfxUtf16Length(const char* text);
+
+// The text with every control character (below 0x20, and 0x7F) shown as
+// \xNN, for a record or a terminal read by people: a name that holds one
+// cannot move the cursor or forge a line. Works on GBK and UTF-8 alike,
+// whose multibyte characters hold no such byte.
+std::string AfxEscapeControls(const std::string& text);
 
 // The text as UTF-8, for records read outside the program (the setup's
 // log). Escapes become their characters; a byte that is no text is kept.

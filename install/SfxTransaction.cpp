@@ -46,7 +46,11 @@ int CSfxTransaction::CheckBeforeWriting(bool relativeFolderAllowed, SfxPulseFn p
                    report.path.GetString());
         return result;
     };
-    int result = logged("digests", SfxCheckDigests(m_archive, m_directory, m_writes, pfnPulse, pContext, &m_nDamagedEntry));
+    int result = SfxCheckDigests(m_archive, m_directory, m_writes, pfnPulse, pContext, &m_nDamagedEntry);
+    if (result == SFX_OK && !SfxCarriesDigests(m_archive))
+        SfxLog("check digests: no digests");  // nothing was compared: not "ok"
+    else
+        logged("digests", result);
     if (result == SFX_OK && !relativeFolderAllowed)
         result = logged("folder is absolute", checks.FolderIsAbsolute());
     if (result == SFX_OK)

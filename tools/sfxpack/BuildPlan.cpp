@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "HostText.h"
-#include "install/SfxRunChecks.h"
+#include "framework/FileSystem.h"
 #include "framework/Mbcs.h"
-#include "archive/SfxArchive.h"
+#include "install/SfxRunChecks.h"
 #include "archive/SfxLayout.h"
 #include "archive/SfxNameCheck.h"
 
@@ -240,7 +240,7 @@ void CheckPathLengths(const std::vector<PlannedEntry>& entries, const InstallFol
                       std::vector<PlanProblem>* warnings)
 {
     // The installer's own rule, with none of the entries' folders there yet.
-    const CString prefix = SfxWithTrailingBackslash(CString(folder.gbk.c_str()));
+    const CString prefix = FsWithTrailingBackslash(CString(folder.gbk.c_str()));
     const PlannedEntry* deepest = nullptr;
     int deepestRoom = 0;
     bool warned = false;

@@ -17,6 +17,7 @@
 #include "archive/SfxLayout.h"
 #include "archive/SfxSignature.h"
 #include "archive/SfxVersion.h"
+#include "framework/FileSystem.h"
 
 
 namespace fs = std::filesystem;
@@ -25,16 +26,40 @@ namespace sfxpack {
 
 namespace {
 
-// True when path lies below folder (after resolving links and "..").
+// True when the canonical path lies below the canonical folder by their
+// spelling (links and ".." resolved).
+bool IsBelowBySpelling(const fs::path& path, const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec)
+        return false;
+    const fs::path relative = path.lexically_relative(f);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// True when path lies below folder: one of the folders above it is that
+// folder as the file system sees it (FsIsSameFolder), so that another
+// spelling of it (letters that Windows folds, a link) counts too. A folder
+// the installer's code page cannot name (a Linux name outside GBK) is
+// compared by its spelling instead.
 bool IsInside(const fs::path& path, const fs::path& folder)
 {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
     if (ec)
         return false;
-    const fs::path relative = p.lexically_relative(f);
-    return !relative.empty() && *relative.begin() != "..";
+    CString folderText;
+    if (!AnsiFromHost(fs::absolute(folder, ec), &folderText) || ec)
+        return IsBelowBySpelling(p, folder);
+    for (fs::path above = p.parent_path(); !above.empty(); above = above.parent_path()) {
+        CString aboveText;
+        if (AnsiFromHost(above, &aboveText) && FsIsSameFolder(aboveText, folderText))
+            return true;
+        if (above == above.root_path())
+            break;
+    }
+    return false;
 }
 
 }  // namespace

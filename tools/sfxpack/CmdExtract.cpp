@@ -60,11 +60,7 @@ std::string Explain(const CSfxArchive& engine, int result, const fs::path& setup
     switch (result) {
     case SFX_ERR_DAMAGED:
         if (!engine.HasWritten()) {
-            const int bad = engine.GetDamagedEntry();
-            const std::string where =
-                bad >= 0 ? " (entry " + std::to_string(bad) + ", " + Utf8FromGbk(engine.GetEntry(bad).GetName().str()) + ")"
-                         : "";
-            return Printable(setup) + ": the setup is damaged" + where + "; download it again";
+            return Printable(setup) + ": the setup is damaged" + DamagedEntryText(engine) + "; download it again";
         }
         break;
     case SFX_ERR_IN_USE:

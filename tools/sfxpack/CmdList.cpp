@@ -6,6 +6,7 @@
 #include "HostText.h"
 #include "InstallerFile.h"
 #include "Tool.h"
+#include "framework/Mbcs.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ void PrintTable(const InstallerFile& installer)
     for (const ListedEntry& e : entries)
         std::printf("%5d  %10lu  %10lu  %10lld  %s\n", e.index, static_cast<unsigned long>(e.packedSize),
                     static_cast<unsigned long>(e.offset), static_cast<long long>(e.unpackedSize),
-                    EscapeControls(Utf8FromGbk(e.storedName)).c_str());
+                    AfxEscapeControls(Utf8FromGbk(e.storedName)).c_str());
     const Totals t = Sum(entries);
     std::printf("%zu entries, %llu bytes unpacked, %llu bytes packed (%.1f%%)\n", entries.size(),
                 static_cast<unsigned long long>(t.unpacked), static_cast<unsigned long long>(t.packed),

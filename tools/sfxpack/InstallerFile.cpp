@@ -43,7 +43,7 @@ bool InstallerFile::Open(const fs::path& setup, std::string* error)
     CSfxArchive* archive = m_archive.get();
     const int result = archive->ReadDirectory(m_setupPath.Ansi());
     if (result != SFX_OK) {
-        *error = Printable(setup) + ": " + SfxResultText(result);
+        *error = Printable(setup) + ": " + SfxResultText(result) + DamagedEntryText(*archive);
         return false;
     }
     // The very file whose directory was just read, even should the name
@@ -141,6 +141,16 @@ CLzariCodec::Status InstallerFile::Decode(const ListedEntry& entry, CLzariSink* 
     codec->SetInputLimit(entry.packedSize);
     codec->Decode();
     return codec->GetStatus();
+}
+
+std::string DamagedEntryText(const CSfxArchive& archive)
+{
+    const int bad = archive.GetDamagedEntry();
+    if (bad < 0)
+        return std::string();
+    const CString& reason = archive.GetLastErrorText();
+    return " (entry " + std::to_string(bad) + ", " + Utf8FromGbk(archive.GetEntry(bad).GetName().str()) +
+           (reason.IsEmpty() ? std::string() : ": " + reason.str()) + ")";
 }
 
 std::string DigestsText(const SfxDigestSection& digests)

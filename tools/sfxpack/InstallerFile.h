@@ -108,6 +108,9 @@ private:
 // "signed, certificate table N bytes" or "not signed".
 std::string SignatureText(uint32_t certificateTableSize);
 // Whether the image carries digests, in a few words.
+// " (entry N, NAME: reason)" for the entry that made the installer's reader
+// or digest check call the setup damaged; empty when no entry was named.
+std::string DamagedEntryText(const CSfxArchive& archive);
 std::string DigestsText(const SfxDigestSection& digests);
 
 // True when the byte ranges [aStart, aStart + length) of a and

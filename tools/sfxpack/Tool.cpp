@@ -8,6 +8,7 @@
 
 #include "Host.h"
 #include "HostText.h"
+#include "framework/Mbcs.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +97,7 @@ void ProgressLine::Phase(const std::string& text)
 {
     if (!m_enabled || m_terminal)
         return;
-    std::fprintf(stderr, "sfxpack: %s\n", EscapeControls(text).c_str());
+    std::fprintf(stderr, "sfxpack: %s\n", AfxEscapeControls(text).c_str());
     std::fflush(stderr);
 }
 
@@ -114,29 +115,11 @@ double ProgressLine::Seconds() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-std::string EscapeControls(const std::string& text)
-{
-    // A name holding a control character must not move the terminal's
-    // cursor or forge a line: such bytes are shown as \xNN.
-    std::string out;
-    for (const char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-void Error(const std::string& message) { std::fprintf(stderr, "sfxpack: %s\n", EscapeControls(message).c_str()); }
+void Error(const std::string& message) { std::fprintf(stderr, "sfxpack: %s\n", AfxEscapeControls(message).c_str()); }
 
 void Warning(const std::string& message)
 {
-    std::fprintf(stderr, "sfxpack: warning: %s\n", EscapeControls(message).c_str());
+    std::fprintf(stderr, "sfxpack: warning: %s\n", AfxEscapeControls(message).c_str());
 }
 
 bool Args::Has(const std::string& name) const

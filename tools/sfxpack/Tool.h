@@ -12,7 +12,8 @@ namespace sfxpack {
 
 enum ExitCode { EXIT_OK = 0, EXIT_DATA = 1, EXIT_USAGE = 2 };
 
-// Prints "sfxpack: message" on stderr.
+// Prints "sfxpack: message" on stderr, its control characters shown as
+// \xNN (AfxEscapeControls).
 void Error(const std::string& message);
 void Warning(const std::string& message);
 
@@ -90,9 +91,6 @@ bool StderrIsTerminal();
 // Progress on long work: on a terminal a line redrawn in place; into a log
 // (standard error not a terminal, as in CI) a plain line every 5 seconds,
 // so that a long build is never silent. Nothing when not enabled (--quiet).
-// The text with every control character (below 0x20, and 0x7F) shown as
-// \xNN; Error and Warning pass their messages through it.
-std::string EscapeControls(const std::string& text);
 
 class ProgressLine {
 public:

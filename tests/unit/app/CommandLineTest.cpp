@@ -29,11 +29,15 @@ TEST(CommandLine, WhatIsNotUnderstoodIsNamedAndSilenceStillHolds)
     for (const Case& c : {Case{"/S /QUIET", "unknown switch: /QUIET"}, Case{"/S /D", "unknown switch: /D"},
                           Case{"/S /D=", "/D= names no folder"}, Case{"/S /LOG=", "/LOG= names no file"},
                           Case{"/S=1", "the switch takes no value: /S=1"}, Case{"setup /S", "not a switch: setup"},
-                          Case{"\"/D=C:\\x\" /S", "/D= must be the last switch"}}) {
+                          Case{"\"/D=C:\\x\" /S", "/D= must be the last switch"},
+                          Case{"/S \"/LOG=C:\\a b /RUN", "a quote is not closed: /LOG=C:\\a b /RUN"}}) {
         const SfxCommandLine line = SfxParseCommandLine(c.line);
         EXPECT_EQ(c.error, line.error.str()) << c.line;
     }
     EXPECT_TRUE(SfxParseCommandLine("/X /S").silent) << "a switch after the wrong one is still read";
+    // Silence asked in any spelling keeps the usage's message box away.
+    for (const char* asks : {"/S=1", "/s/D=C:\\x", "/X \"/S /D=C:\\x"})
+        EXPECT_TRUE(SfxParseCommandLine(asks).silent) << asks;
 }
 
 TEST(CommandLine, ExitCodesSayWhatHappened)

@@ -2,7 +2,9 @@
 // and the folders it creates.
 #include "EngineFixture.h"
 
+#include "app/SfxLog.h"
 #include "framework/FileSystem.h"
+#include "support/DigestStub.h"
 
 namespace {
 
@@ -186,6 +188,26 @@ TEST_F(EngineTest, EachFolderIsTriedOncePerRun)
     EXPECT_EQ(folders.GetAt(folders.GetSize() - 1), m_dest + "\\d\\e");
 }
 
+// "ok" for the digests only where there were some to compare.
+TEST_F(EngineTest, TheLogSaysNoDigestsWhereTheSetupCarriesNone)
+{
+    const CString logPath = m_dir.Path() + "\\setup.log";
+    const auto digestLine = [&](const std::string& stub) {
+        WriteBinaryFile(m_archivePath, MakeInstallerImage({{"a.txt", "a"}}, stub));
+        CSfxLog log;
+        EXPECT_TRUE(log.Open(logPath));
+        m_app.m_pLog = &log;
+        EXPECT_EQ(Extract(), SFX_OK);
+        m_app.m_pLog = nullptr;
+        log.Close();
+        const std::string text = ReadBinaryFile(logPath);
+        const size_t at = text.find("check digests: ");
+        return at == std::string::npos ? text : text.substr(at, text.find('\r', at) - at);
+    };
+    EXPECT_EQ(digestLine(std::string(4096, 'M')), "check digests: no digests");
+    EXPECT_EQ(digestLine(StubWithDigestSection()), "check digests: ok");
+}
+
 TEST(EnsureTrailingBackslash, LooksAtTheLastCharacter)
 {
     CSfxArchive archive;
@@ -198,15 +220,18 @@ TEST(EnsureTrailingBackslash, LooksAtTheLastCharacter)
     EXPECT_EQ(archive.EnsureTrailingBackslash(s), "\\");
     s = "c:\\\xD5\x5C";
     EXPECT_EQ(archive.EnsureTrailingBackslash(s), "c:\\\xD5\x5C\\");
+    // A drive alone is its current folder, relative: a backslash would make it the root.
+    s = "C:";
+    EXPECT_EQ(archive.EnsureTrailingBackslash(s), "C:");
 }
 
-TEST(SfxIsSameFolder, IgnoresCaseOfLettersOnlyNotOfSecondBytes)
+TEST(FsIsSameFolder, WhereNeitherIsThereIgnoresCaseOfLettersOnlyNotOfSecondBytes)
 {
-    EXPECT_TRUE(SfxIsSameFolder("C:\\Orvex\xCD\xA8\\", "c:\\orvex\xCD\xA8"));
+    EXPECT_TRUE(FsIsSameFolder("C:\\Orvex\xCD\xA8\\", "c:\\orvex\xCD\xA8"));
     // B5 41 and B5 61 are two different characters, not one in two cases:
     // taken for one folder, a new installation would be missing its user data.
-    EXPECT_FALSE(SfxIsSameFolder("c:\\\xB5\x41", "c:\\\xB5\x61"));
-    EXPECT_FALSE(SfxIsSameFolder("c:\\a", "c:\\ab"));
+    EXPECT_FALSE(FsIsSameFolder("c:\\\xB5\x41", "c:\\\xB5\x61"));
+    EXPECT_FALSE(FsIsSameFolder("c:\\a", "c:\\ab"));
 }
 
 TEST(IsInStringList, ExactCaseSensitiveComparison)

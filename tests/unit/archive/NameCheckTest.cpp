@@ -6,6 +6,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <string>
+
+#include "framework/HostPath.h"
 #endif
 
 namespace {
@@ -67,7 +71,7 @@ TEST(StoredNameCheck, RefusesBytesThatAreNotCodePage936)
     EXPECT_EQ(Check("\x81\x20.txt.zup"), SFX_NAME_NOT_GBK);  // lead byte before a blank
     EXPECT_EQ(Check("a\xFF.txt.zup"), SFX_NAME_NOT_GBK);
     EXPECT_EQ(Check("a.txt.zup\xB2"), SFX_NAME_NOT_GBK);      // lead byte at the end
-    EXPECT_EQ(Check("\x80\xA1\x40.zup"), SFX_NAME_OK);      // the euro sign, a user-defined character
+    EXPECT_EQ(Check("\x80\xB0\xA1.zup"), SFX_NAME_OK);      // the euro sign, "啊"
 #ifdef _WIN32
     // The rule is Windows' own, for every character of one or two bytes.
     WCHAR wide[4];
@@ -82,6 +86,33 @@ TEST(StoredNameCheck, RefusesBytesThatAreNotCodePage936)
         }
     }
 #endif
+}
+
+// Codes that GBK leaves without a character: Windows spells them as
+// private-use characters, glibc not at all. The table is each host's own.
+TEST(StoredNameCheck, RefusesCodesWithoutACharacterAsTheHostsConverterSeesThem)
+{
+    for (const char* name : {"\xA2\xAB.zup", "a\\\xAA\xA1.zup", "\xFE\xFE.zup", "\xA1\x40.txt.zup", "\xD7\xFA.zup"})
+        EXPECT_EQ(Check(name), SFX_NAME_NO_CHARACTER) << name;
+    for (const char* name : {"\xA2\xAA.zup", "\xA2\xB1.zup", "\xD7\xF9.zup", "\xFE\x4F.zup", "\xA1\xA1.zup"})
+        EXPECT_EQ(Check(name), SFX_NAME_OK) << name;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+#ifdef _WIN32
+            WCHAR wide[4];
+            const bool converts = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, code, 2, wide, 4) == 1 &&
+                                  !(wide[0] >= 0xE000 && wide[0] <= 0xF8FF);
+#else
+            std::string utf8;
+            const bool converts = ConvertText("CP936", "UTF-8", std::string(code, 2), &utf8);
+#endif
+            const bool has = SfxGbkCodeHasCharacter(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            EXPECT_EQ(has, converts) << std::hex << lead << trail;
+        }
+    }
 }
 
 TEST(StoredNameCheck, CaseInsensitiveEqualityFoldsLettersOnly)

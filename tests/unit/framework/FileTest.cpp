@@ -8,6 +8,8 @@
 #include "support/TempDir.h"
 
 #ifndef _WIN32
+#include <unistd.h>
+
 #include "framework/HostPath.h"
 #endif
 
@@ -102,6 +104,30 @@ TEST(FileSystem, GbkNamesWithBackslashTrailBytes)
     // On the host the names are UTF-8.
     EXPECT_EQ(HostPathFromAnsi(file), HostPathFromAnsi(dir.Path()) + "/\xE8\xAA\xA0/\xE9\x8C\xA6.txt");
 #endif
+}
+
+TEST(FileSystem, OneFolderIsKnownByItsIdentityWhereItIsThereElseByItsSpelling)
+{
+    TempDir dir;
+    const CString folder = dir.Path() + "\\\xA3\xC1\xA3\xC2";  // "ＡＢ", fullwidth
+    ASSERT_EQ(FsMakeFolder(folder), 0);
+#ifdef _WIN32
+    // Windows folds the case of fullwidth letters too: "ａｂ" is the same folder.
+    const CString otherSpelling = dir.Path() + "\\\xA3\xE1\xA3\xE2\\";
+#else
+    const CString otherSpelling = dir.Path() + "\\link";
+    ASSERT_EQ(::symlink(HostPathFromAnsi(folder).c_str(), HostPathFromAnsi(otherSpelling).c_str()), 0);
+    // Letters of another case are another folder here, though their spelling says one.
+    ASSERT_EQ(FsMakeFolder(dir.Path() + "\\ab"), 0);
+    ASSERT_EQ(FsMakeFolder(dir.Path() + "\\AB"), 0);
+    EXPECT_FALSE(FsIsSameFolder(dir.Path() + "\\ab", dir.Path() + "\\AB"));
+#endif
+    EXPECT_TRUE(FsIsSameFolder(folder, otherSpelling));
+    EXPECT_FALSE(FsIsSameFolder(folder, dir.Path()));
+    // Neither there yet: the spelling decides.
+    EXPECT_TRUE(FsIsSameFolder(dir.Path() + "\\New", dir.Path() + "\\nEW\\"));
+    EXPECT_FALSE(FsIsSameFolder(folder + "\\new", dir.Path() + "\\new"));
+    EXPECT_FALSE(FsIsSameFolder(folder, folder + "x"));
 }
 
 #ifndef _WIN32

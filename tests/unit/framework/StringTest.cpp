@@ -70,6 +70,10 @@ TEST(CStringFind, EdgeCases)
     // A lead byte at the very end does not swallow the terminator.
     const CString cut("ab\xD5");
     EXPECT_EQ(cut.Find('b'), 1);
+    EXPECT_FALSE(AfxEndsOnCharacter(cut));
+    EXPECT_FALSE(AfxEndsOnCharacter("c:\\\x81\x30\x81"));  // an escape cut short
+    EXPECT_TRUE(AfxEndsOnCharacter(CString("c:\\") + kSincere));
+    EXPECT_TRUE(AfxEndsOnCharacter(""));
 }
 
 TEST(CString, OneCharacterAssignmentAndComparison)

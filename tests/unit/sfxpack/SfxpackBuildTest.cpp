@@ -19,6 +19,7 @@
 #include "PackEntries.h"
 #include "archive/SfxArchive.h"
 #include "archive/SfxArchiveWriter.h"
+#include "archive/SfxNameCheck.h"
 #include "archive/SfxDigest.h"
 #include "support/ArchiveFixtures.h"
 #include "support/DigestStub.h"
@@ -310,6 +311,8 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
     Write(m_root / "stub.exe", "MZ but no more");
     cases.push_back({m_root / "stub.exe", "not a PE executable"});
 #ifdef _WIN32
+    // A private-use character, which Windows writes as a GBK code without a character.
+    add("\xEE\x80\x80.txt", "x", "GBK code with no character");
     add("locked.dat", "held", "cannot open for reading");
     LockedFile lock(Src("locked.dat"));
     ASSERT_TRUE(lock.Held());
@@ -353,6 +356,22 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
     // The summary names the folder it refuses.
     EXPECT_EQ(LinesWith(o.err, Printable(m_root / "src") + ": refused: " + std::to_string(cases.size()) + " problem(s)").size(), 1u)
         << o.err;
+}
+
+TEST_F(SfxpackBuildTest, AnOutputInThePackedFolderIsSeenUnderAnotherSpellingOfIt)
+{
+    Write(Src("a.txt"), "a");
+#ifdef _WIN32
+    // Windows folds the letters: "SRC" is the folder "src".
+    const fs::path out = m_root / "SRC" / "setup.exe";
+#else
+    fs::create_directory_symlink(m_root / "src", m_root / "alias");
+    const fs::path out = m_root / "alias" / "setup.exe";
+#endif
+    const Outcome o = Build(out);
+    EXPECT_EQ(o.code, EXIT_DATA);
+    ExpectNoOutput(out);
+    EXPECT_EQ(LinesWith(o.err, Printable(out) + ": lies inside the folder being packed").size(), 1u) << o.err;
 }
 
 TEST_F(SfxpackBuildTest, ASignedStubOrABuiltSetupIsRefusedWithoutOutput)
@@ -774,6 +793,18 @@ TEST_F(SfxpackBuildTest, ExtractStopsBeforeItsFirstWriteAndSaysWhatToDo)
     const Outcome damaged = Capture(RunExtract, {U8(checked), U8(dest)});
     EXPECT_EQ(damaged.code, EXIT_DATA);
     EXPECT_EQ(damaged.err, "sfxpack: " + Printable(checked) + ": the setup is damaged (entry 0, Rendo.exe.zup); download it again\n");
+    EXPECT_EQ(DescribeTree(AnsiOf(dest)), before);
+    // A stored name holding a GBK code without a character ("\xA2\xAB"),
+    // which each host would spell differently: named, with the reason.
+    const fs::path unnamed = m_root / "unnamed.exe";
+    Write(unnamed, SfxBuildImage(FakeStub(), {{"ok.txt.zup", PackBytes("x")}, {"\xA2\xAB.txt.zup", PackBytes("y")}}));
+    const Outcome refused = Capture(RunExtract, {U8(unnamed), U8(dest)});
+    EXPECT_EQ(refused.code, EXIT_DATA);
+    const std::string damagedEntry = "sfxpack: " + Printable(unnamed) + ": the archive is damaged (entry 1, ";
+    EXPECT_EQ(refused.err.rfind(damagedEntry, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(std::string(".txt.zup: ") + SfxNameProblemText(SFX_NAME_NO_CHARACTER) + ")\n"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(DescribeTree(AnsiOf(dest)), before);
     // A file where the folder should be.
     Write(m_root / "plain", "");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ const char* const kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\
 const char* const kUserShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 bool Exists(const CString& path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+CString TempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
 
 std::string ReadOr(const CString& path, const char* missing)
 {
@@ -103,10 +111,13 @@ protected:
         m_log = m_tmp.Path() + "\\setup.log";
     }
     // Runs the setup with these arguments to its end; no window may appear.
-    long Run(const std::string& arguments) { return RunProgram(m_setup, arguments); }
-    long RunProgram(const CString& program, const std::string& arguments)
+    long Run(const std::string& arguments, const char* directory = nullptr)
     {
-        InstallerProcess setup(program, nullptr, arguments.c_str());
+        return RunProgram(m_setup, arguments, directory);
+    }
+    long RunProgram(const CString& program, const std::string& arguments, const char* directory = nullptr)
+    {
+        InstallerProcess setup(program, directory, arguments.c_str());
         bool window = false;
         const bool ended = WaitUntil(
             [&] {
@@ -120,9 +131,9 @@ protected:
     }
     std::string Log() const { return ReadOr(m_log, ""); }
     // An earlier installation, registered as the client registers it.
-    CString EarlierInstallation()
+    CString EarlierInstallation(const char* name = "旧版 Orvex")
     {
-        const CString folder = m_tmp.Path() + "\\旧版 Orvex";
+        const CString folder = m_tmp.Path() + "\\" + name;
         CreateDirectoryA(folder, nullptr);
         CreateDirectoryA(folder + "\\user", nullptr);
         WriteBinaryFile(folder + "\\Rendo.exe", "earlier client");
@@ -169,6 +180,10 @@ TEST_F(SilentTest, InstallsIntoTheGivenFolderWithoutAWindowAndRecordsEveryStep)
     // log that cannot be written changes nothing.
     EXPECT_EQ(0, Run("/S /RUN \"/LOG=" + std::string(m_tmp.Path()) + "\\no such folder\\setup.log\" /D=" + dest.GetString()));
     EXPECT_TRUE(WaitUntil([&] { return Exists(dest + "\\rendo-started.txt"); }, 20000));
+    // Its record went to the temporary folder, saying why.
+    const std::string tempLog = ReadOr(TempFolder() + "OrvexSetup.log", "");
+    const std::string reason = "the record is here: cannot be written to " + std::string(m_tmp.Path()) + "\\no such folder";
+    EXPECT_NE(std::string::npos, tempLog.find(Utf8(reason + "\\setup.log: "))) << tempLog;
 }
 
 TEST_F(SilentTest, OverAnEarlierInstallationKeepsItsDataUnlessToldToDiscardIt)
@@ -185,6 +200,12 @@ TEST_F(SilentTest, OverAnEarlierInstallationKeepsItsDataUnlessToldToDiscardIt)
     const CString elsewhere = m_tmp.Path() + "\\elsewhere";
     EXPECT_EQ(0, Run("/S /D=" + std::string(elsewhere)));
     EXPECT_EQ("empty mailbox", ReadOr(elsewhere + "\\user\\keep02.pst", "<missing>"));
+
+    // The earlier folder in letters whose case Windows folds beyond A to Z
+    // is that folder all the same: its user data stays.
+    const CString fullwidth = EarlierInstallation("ＡＢ");
+    EXPECT_EQ(0, Run("/S /D=" + std::string(m_tmp.Path()) + "\\ａｂ"));
+    EXPECT_EQ("the user's messages", ReadOr(fullwidth + "\\user\\keep02.pst", "<missing>"));
 }
 
 TEST_F(SilentTest, ARunningClientIsNamedAndNothingChangesUntilItQuits)
@@ -204,7 +225,22 @@ TEST_F(SilentTest, ARunningClientIsNamedAndNothingChangesUntilItQuits)
     HANDLE running = CreateMutexW(nullptr, FALSE, L"Global\\OrvexSetup.Running");
     EXPECT_EQ(3, Run("/S /LOG=" + std::string(m_log)));
     EXPECT_NE(std::string::npos, Log().find("another setup is running")) << Log();
+    // Writing both records this one would write: it leaves its own beside them.
+    {
+        HeldOpen log(m_log), tempLog(TempFolder() + "OrvexSetup.log");
+        EXPECT_EQ(3, Run("/S /LOG=" + std::string(m_log)));
+    }
     CloseHandle(running);
+    std::string own;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(TempFolder() + "OrvexSetup-*.log", &found);
+    for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found)) {
+        own += ReadOr(TempFolder() + found.cFileName, "");
+        DeleteFileA(TempFolder() + found.cFileName);
+    }
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    EXPECT_NE(std::string::npos, own.find("another setup is running")) << own;
 }
 
 // The uninstaller the installation left in its folder, run as winget and
@@ -340,6 +376,71 @@ TEST_F(SilentTest, ADamagedSetupWritesNothing)
     const CString dest = m_tmp.Path() + "\\dest";
     EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
     EXPECT_FALSE(Exists(dest));
+    // A name holding a GBK code without a character: no host spells it alike.
+    std::vector<FixtureFile> files = m_files;
+    files.push_back({"\xA2\xAB.txt", "no character"});
+    WriteBinaryFile(m_setup, MakeInstallerImage(files, ReadBinaryFile(WindowsPathOfUnixPath(SFX_STUB_EXE).c_str())));
+    EXPECT_EQ(2, Run("/S /D=" + std::string(dest)));
+    EXPECT_FALSE(Exists(dest));
+}
+
+// A registered value that is no string and ends part way through a
+// double-byte character names no earlier installation: joined to it, the
+// backslash became that character's second byte, and the setup installed
+// beside the folder, into names such as "old乗Rendo.exe".
+TEST_F(SilentTest, ARegisteredFolderCutInsideACharacterIsNoEarlierInstallation)
+{
+    ASSERT_TRUE(m_client.Set("placeholder"));
+    const std::string cut = std::string(m_tmp.Path()) + "\\old\x81";
+    CreateDirectoryA((m_tmp.Path() + "\\old").GetString(), nullptr);
+    WriteBinaryFile((cut + "\\Rendo.exe").c_str(), "what the cut value names");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_SET_VALUE, &key));
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(cut.data());
+    RegSetValueExA(key, "mainpath", 0, REG_BINARY, bytes, static_cast<DWORD>(cut.size()));
+    RegCloseKey(key);
+
+    const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
+    EXPECT_EQ(0, Run("/S \"/LOG=" + std::string(m_log) + "\""));
+    std::vector<std::string> after = ListFilesBelow(m_tmp.Path());
+    // Beside the folder nothing but the log and the desktop's shortcut.
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const std::string& f) { return f == "setup.log" || f.rfind("desktop\\", 0) == 0; }),
+                after.end());
+    EXPECT_EQ(after, before) << Log();
+    // Installed into the folder proposed for a new installation; removed again.
+    const std::string mode = Utf8("install mode 0; folder ");
+    const size_t at = Log().find(mode);
+    ASSERT_NE(std::string::npos, at) << Log();
+    const std::string folder = GbkFromUtf8(Log().substr(at + mode.size(), Log().find('\r', at) - at - mode.size()));
+    EXPECT_EQ(0, RunProgram((folder + "\\OrvexUninstall.exe").c_str(), "/S /DISCARD"));
+}
+
+// Lines an administrator may get wrong: each is refused with its code, no
+// window, and nothing written, not even over the earlier installation that
+// a line read in part would install into.
+TEST_F(SilentTest, ALineThatCannotBeUsedIsRefusedWithoutAWindowAndWritesNothing)
+{
+    const CString earlier = EarlierInstallation();
+    // Started in the scratch folder, so that a drive named alone would be it.
+    const std::string drive = std::string(m_tmp.Path()).substr(0, 2);
+    const struct {
+        std::string arguments;
+        long code;
+    } cases[] = {
+        {"/S /D=" + drive, 3},  // the drive's current folder: relative
+        // A quote left open swallowed the switches after it.
+        {"/S \"/LOG=" + std::string(m_log) + " /DISCARD", 1},
+        // Not read whole, yet asking for silence: no message box may wait.
+        {"/S=1", 1},
+        {"/S/D=" + std::string(m_tmp.Path()) + "\\dest", 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> before = ListFilesBelow(m_tmp.Path());
+        EXPECT_EQ(c.code, Run(c.arguments, m_tmp.Path())) << c.arguments;
+        EXPECT_EQ(ListFilesBelow(m_tmp.Path()), before) << c.arguments;
+        EXPECT_EQ("earlier client", ReadOr(earlier + "\\Rendo.exe", "<missing>")) << c.arguments;
+    }
 }
 
 TEST_F(SilentTest, ASwitchNotUnderstoodEndsWithTheUsageCode)
