@@ -163,10 +163,39 @@ void CSfxDlg::OnStart()
 {
     // Both buttons come back only when nothing was written and the user can
     // change something: close the client, free space, pick another folder.
-    GetDlgItem(IDC_START)->EnableWindow(FALSE);
-    GetDlgItem(IDC_BROWSE)->EnableWindow(FALSE);
+    DisableControl(IDC_START);
+    DisableControl(IDC_BROWSE);
     GetDlgItem(IDC_DEST_PATH)->GetWindowText(m_strDestPath);
 
+    const int result = RunEngine();
+    m_strStatus = "";
+    UpdateData(FALSE);
+    if (result == SFX_OK)
+        FinishInstallation();
+    else
+        ShowFailure(result);
+    if (m_bCloseHeld)
+        PostMessage(WM_CLOSE, 0, 0);
+}
+
+void CSfxDlg::DisableControl(int id)
+{
+    CWnd* pControl = GetDlgItem(id);
+    // A disabled control that kept the focus would leave no control with it:
+    // Esc, Enter and Space would reach nothing until the user clicked.
+    // 退出 is usable in every state.
+    if (::GetFocus() == pControl->m_hWnd) {
+        GotoDlgCtrl(GetDlgItem(IDOK));
+        // Shown even after a mouse click, after which Windows hides the
+        // focus rectangle until a key is pressed (Wine always shows it):
+        // the user must see where the keyboard now is.
+        SendMessage(WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    }
+    pControl->EnableWindow(FALSE);
+}
+
+int CSfxDlg::RunEngine()
+{
     // Runs to its end here; the callback repaints the dialog meanwhile, and
     // the pulse keeps the window answering.
     m_bExtracting = true;
@@ -177,33 +206,32 @@ void CSfxDlg::OnStart()
     const int result = m_archive.ExtractAll(m_strDestPath, &CSfxDlg::ProgressCallback, this);
     m_bExtracting = false;
     SfxLog("result: %s", SfxResultText(result));
+    return result;
+}
 
-    m_strStatus = "";
-    UpdateData(FALSE);
+void CSfxDlg::FinishInstallation()
+{
+    UpdateDesktopShortcut(m_strDestPath);
+    // Only a shortcut that is there is announced as made.
+    const bool shortcut = DesktopShortcutExists();
+    SfxLog("desktop shortcut: %s", shortcut ? "there" : "could not be made");
+    SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(m_strDestPath) ? "there" : "could not be made");
+    CSfxAppState* app = AfxGetAppState();
+    SfxLog("Apps & features entry: %s",
+           SfxRegisterInstallation(m_strDestPath, app ? app->m_strReleaseVersion : CString()) ? "written"
+                                                                                            : "could not be written");
+    GetDlgItem(IDC_STATUS)->SetWindowText(shortcut ? SFX_TEXT_DONE : SFX_TEXT_DONE_NO_SHORTCUT);
+    SetTimer(TIMER_COUNTDOWN, 1000, nullptr);
+}
 
-    CWnd* pStatus = GetDlgItem(IDC_STATUS);
-    if (result == SFX_OK) {
-        UpdateDesktopShortcut(m_strDestPath);
-        // Only a shortcut that is there is announced as made.
-        const bool shortcut = DesktopShortcutExists();
-        SfxLog("desktop shortcut: %s", shortcut ? "there" : "could not be made");
-        SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(m_strDestPath) ? "there" : "could not be made");
-        CSfxAppState* app = AfxGetAppState();
-        SfxLog("Apps & features entry: %s",
-               SfxRegisterInstallation(m_strDestPath, app ? app->m_strReleaseVersion : CString()) ? "written"
-                                                                                                : "could not be written");
-        pStatus->SetWindowText(shortcut ? SFX_TEXT_DONE : SFX_TEXT_DONE_NO_SHORTCUT);
-        SetTimer(TIMER_COUNTDOWN, 1000, nullptr);
-    } else {
-        pStatus->SetWindowText(FailureText(result));
-        if (CanTryAgain(result)) {
-            GetDlgItem(IDC_START)->EnableWindow(TRUE);
-            // Install mode 2 offers no other folder.
-            GetDlgItem(IDC_BROWSE)->EnableWindow(m_strInstallMode.Compare(CString(static_cast<char>(2))) != 0);
-        }
+void CSfxDlg::ShowFailure(int result)
+{
+    GetDlgItem(IDC_STATUS)->SetWindowText(FailureText(result));
+    if (CanTryAgain(result)) {
+        GetDlgItem(IDC_START)->EnableWindow(TRUE);
+        // Install mode 2 offers no other folder.
+        GetDlgItem(IDC_BROWSE)->EnableWindow(m_strInstallMode.Compare(CString(static_cast<char>(2))) != 0);
     }
-    if (m_bCloseHeld)
-        PostMessage(WM_CLOSE, 0, 0);
 }
 
 CString CSfxDlg::FailureText(int result) const

@@ -71,6 +71,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // OnStart's phases: the engine's run; what follows a success
+    // (shortcuts, entry, countdown) or a failure.
+    int RunEngine();
+    void FinishInstallation();
+    void ShowFailure(int result);
+    // Disables a control; when it has the focus, the focus goes to 退出 first.
+    void DisableControl(int id);
     // The status text for a failed run; and whether the user can change
     // something and start again (nothing was written).
     CString FailureText(int result) const;
