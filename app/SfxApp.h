@@ -70,9 +70,12 @@ public:
     int RemoveInstallation(const CString& uninstallerPath);
     void FinishAfterTheWaiter(CSfxUninstallRun& run, int exitCode);
 
+    // Through a name every setup holds while it runs. Asked again after a
+    // true answer, it answers anew: the name is not kept then.
+    bool AnotherSetupRuns() override;
+
 private:
     void StartLog();
-    bool AnotherSetupRuns();
 
     CSfxLog m_log;
     bool m_bUninstaller = false;

@@ -30,6 +30,7 @@ const char* const SFX_TEXT_IN_USE = "文件正在使用中，请先退出 Orvex 
 const char* const SFX_FORMAT_NO_SPACE = "磁盘空间不足，请释放空间或选择其他目录。需要 %s MB，可用 %s MB。";
 const char* const SFX_TEXT_BAD_FOLDER = "无法在该目录中安装，请选择其他目录：";
 const char* const SFX_TEXT_PATH_TOO_LONG = "安装目录路径过长，请选择较短的目录。";
+const char* const SFX_TEXT_ANOTHER_SETUP = "另一个安装程序正在运行，请等它结束后再按“开始安装”。";
 const char* const SFX_NEW_FOLDER_PREFIX = "c:\\Ithra通讯";
 
 namespace {
@@ -161,6 +162,13 @@ void CSfxDlg::OnBrowse()
 
 void CSfxDlg::OnStart()
 {
+    if (AnotherSetupRuns()) {
+        // Nothing is disabled: the same button, pressed again once the other
+        // setup has ended, installs.
+        SfxLog("start pressed: another setup is running; nothing started, start may be pressed again");
+        GetDlgItem(IDC_STATUS)->SetWindowText(SFX_TEXT_ANOTHER_SETUP);
+        return;
+    }
     // Both buttons come back only when nothing was written and the user can
     // change something: close the client, free space, pick another folder.
     DisableControl(IDC_START);
@@ -177,6 +185,8 @@ void CSfxDlg::OnStart()
     if (m_bCloseHeld)
         PostMessage(WM_CLOSE, 0, 0);
 }
+
+bool CSfxDlg::AnotherSetupRuns() const { return m_pApp && m_pApp->AnotherSetupRuns(); }
 
 void CSfxDlg::DisableControl(int id)
 {

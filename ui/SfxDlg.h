@@ -71,8 +71,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // OnStart's phases: the engine's run; what follows a success
-    // (shortcuts, entry, countdown) or a failure.
+    // OnStart's phases: whether another setup holds the turn; the engine's
+    // run; what follows a success (shortcuts, entry, countdown) or a failure.
+    bool AnotherSetupRuns() const;
     int RunEngine();
     void FinishInstallation();
     void ShowFailure(int result);
@@ -115,5 +116,7 @@ extern const char* const SFX_TEXT_IN_USE;        // followed by the file's path
 extern const char* const SFX_FORMAT_NO_SPACE;    // needed and available, in MB with one decimal
 extern const char* const SFX_TEXT_BAD_FOLDER;    // followed by the folder as typed
 extern const char* const SFX_TEXT_PATH_TOO_LONG;
+// Start pressed while another setup runs: wait for it, then press start again.
+extern const char* const SFX_TEXT_ANOTHER_SETUP;
 extern const char* const SFX_FORMAT_COUNTDOWN; // "%d秒后 Orvex软件程序将自行启动...."
 extern const char* const SFX_NEW_FOLDER_PREFIX; // "c:\Ithra通讯"
