@@ -212,6 +212,8 @@ TEST_F(StubProcessTest, ASecondSetupNamesTheOtherSetupNotTheClientAndInstallsOnc
 
     ExpectDoneAndClose(first, dlg1, 120000);
     ClickDialogItem(dlg2, IDC_START);
+    // Start disabled itself: the keyboard is on 退出 while it installs.
+    EXPECT_TRUE(WaitUntil([&] { return second.Focus() == GetDlgItem(dlg2, IDOK); }, 30000));
     ExpectDoneAndClose(second, dlg2, 120000);
     EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "new text");
     // The first setup writes the usual record: the second keeps its own.
