@@ -94,8 +94,9 @@ BOOL CSfxApp::InitInstance()
         return FALSE;
     }
 
-    // Taken so that a silent setup started meanwhile waits its turn; the
-    // interactive setup itself goes on as it always did.
+    // Taken now so that a silent setup or the uninstaller started meanwhile
+    // waits its turn. A window that finds another setup goes on: start asks
+    // again and says so (OnStart).
     if (AnotherSetupRuns())
         SfxLog("another setup is running");
     CString strPrevPath;
@@ -207,11 +208,21 @@ void CSfxApp::StartLog()
 
 bool CSfxApp::AnotherSetupRuns()
 {
+    if (m_hRunning)
+        return false;  // this setup holds it already
     // Held for the whole run by every setup, silent or not, in every
     // session: two setups must not write the same installation at once.
-    m_hRunning = ::CreateMutexW(nullptr, FALSE, L"Global\\OrvexSetup.Running");
+    HANDLE running = ::CreateMutexW(nullptr, FALSE, L"Global\\OrvexSetup.Running");
     const DWORD error = ::GetLastError();
-    return !m_hRunning || error == ERROR_ALREADY_EXISTS;
+    if (running && error != ERROR_ALREADY_EXISTS) {
+        m_hRunning = running;
+        return false;
+    }
+    // Not kept: a handle of ours would keep the name alive after the other
+    // setup ends, and a window that asks again could never take its turn.
+    if (running)
+        ::CloseHandle(running);
+    return true;
 }
 
 bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)

@@ -68,12 +68,15 @@ public:
     int RemoveInstallation(const CString& uninstallerPath);
     void FinishAfterTheWaiter(CSfxUninstallRun& run, int exitCode);
 
+    // Through a name every setup holds while it runs. Asked again after a
+    // true answer, it answers anew: the name is not kept then.
+    bool AnotherSetupRuns() override;
+
 private:
     void StartLog();
     // Opens the run's record in the first place that takes it; *notOpened
     // lists those that did not, each with the system's words for why.
     bool OpenLog(CString* notOpened);
-    bool AnotherSetupRuns();
 
     CSfxLog m_log;
     bool m_bUninstaller = false;

@@ -42,6 +42,11 @@ public:
     // run of any size asks in constant time.
     bool IsFolderInCreatedList(const CString& folder);
 
+    // Whether another setup (windowed, silent or the uninstaller, in any
+    // session) runs now; when none does, this one holds the turn from then
+    // on. A state of its own, as tools and tests make, knows of no other.
+    virtual bool AnotherSetupRuns() { return false; }
+
     // The release's version (sfxpack build --version), else the stub's own;
     // set at start-up, named in the log and in Apps & features.
     CString m_strReleaseVersion;

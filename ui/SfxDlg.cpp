@@ -30,6 +30,7 @@ const char* const SFX_TEXT_IN_USE = "文件正在使用中，请先退出 Orvex 
 const char* const SFX_FORMAT_NO_SPACE = "磁盘空间不足，请释放空间或选择其他目录。需要 %s MB，可用 %s MB。";
 const char* const SFX_TEXT_BAD_FOLDER = "无法在该目录中安装，请选择其他目录：";
 const char* const SFX_TEXT_PATH_TOO_LONG = "安装目录路径过长，请选择较短的目录。";
+const char* const SFX_TEXT_ANOTHER_SETUP = "另一个安装程序正在运行，请等它结束后再按“开始安装”。";
 const char* const SFX_NEW_FOLDER_PREFIX = "c:\\Ithra通讯";
 
 namespace {
@@ -161,12 +162,50 @@ void CSfxDlg::OnBrowse()
 
 void CSfxDlg::OnStart()
 {
+    if (AnotherSetupRuns()) {
+        // Nothing is disabled: the same button, pressed again once the other
+        // setup has ended, installs.
+        SfxLog("start pressed: another setup is running; nothing started, start may be pressed again");
+        GetDlgItem(IDC_STATUS)->SetWindowText(SFX_TEXT_ANOTHER_SETUP);
+        return;
+    }
     // Both buttons come back only when nothing was written and the user can
     // change something: close the client, free space, pick another folder.
-    GetDlgItem(IDC_START)->EnableWindow(FALSE);
-    GetDlgItem(IDC_BROWSE)->EnableWindow(FALSE);
+    DisableControl(IDC_START);
+    DisableControl(IDC_BROWSE);
     GetDlgItem(IDC_DEST_PATH)->GetWindowText(m_strDestPath);
 
+    const int result = RunEngine();
+    m_strStatus = "";
+    UpdateData(FALSE);
+    if (result == SFX_OK)
+        FinishInstallation();
+    else
+        ShowFailure(result);
+    if (m_bCloseHeld)
+        PostMessage(WM_CLOSE, 0, 0);
+}
+
+bool CSfxDlg::AnotherSetupRuns() const { return m_pApp && m_pApp->AnotherSetupRuns(); }
+
+void CSfxDlg::DisableControl(int id)
+{
+    CWnd* pControl = GetDlgItem(id);
+    // A disabled control that kept the focus would leave no control with it:
+    // Esc, Enter and Space would reach nothing until the user clicked.
+    // 退出 is usable in every state.
+    if (::GetFocus() == pControl->m_hWnd) {
+        GotoDlgCtrl(GetDlgItem(IDOK));
+        // Shown even after a mouse click, after which Windows hides the
+        // focus rectangle until a key is pressed (Wine always shows it):
+        // the user must see where the keyboard now is.
+        SendMessage(WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    }
+    pControl->EnableWindow(FALSE);
+}
+
+int CSfxDlg::RunEngine()
+{
     // Runs to its end here; the callback repaints the dialog meanwhile, and
     // the pulse keeps the window answering.
     m_bExtracting = true;
@@ -177,33 +216,32 @@ void CSfxDlg::OnStart()
     const int result = m_archive.ExtractAll(m_strDestPath, &CSfxDlg::ProgressCallback, this);
     m_bExtracting = false;
     SfxLog("result: %s", SfxResultText(result));
+    return result;
+}
 
-    m_strStatus = "";
-    UpdateData(FALSE);
+void CSfxDlg::FinishInstallation()
+{
+    UpdateDesktopShortcut(m_strDestPath);
+    // Only a shortcut that is there is announced as made.
+    const bool shortcut = DesktopShortcutExists();
+    SfxLog("desktop shortcut: %s", shortcut ? "there" : "could not be made");
+    SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(m_strDestPath) ? "there" : "could not be made");
+    CSfxAppState* app = AfxGetAppState();
+    SfxLog("Apps & features entry: %s",
+           SfxRegisterInstallation(m_strDestPath, app ? app->m_strReleaseVersion : CString()) ? "written"
+                                                                                            : "could not be written");
+    GetDlgItem(IDC_STATUS)->SetWindowText(shortcut ? SFX_TEXT_DONE : SFX_TEXT_DONE_NO_SHORTCUT);
+    SetTimer(TIMER_COUNTDOWN, 1000, nullptr);
+}
 
-    CWnd* pStatus = GetDlgItem(IDC_STATUS);
-    if (result == SFX_OK) {
-        UpdateDesktopShortcut(m_strDestPath);
-        // Only a shortcut that is there is announced as made.
-        const bool shortcut = DesktopShortcutExists();
-        SfxLog("desktop shortcut: %s", shortcut ? "there" : "could not be made");
-        SfxLog("start-menu shortcut: %s", UpdateStartMenuShortcut(m_strDestPath) ? "there" : "could not be made");
-        CSfxAppState* app = AfxGetAppState();
-        SfxLog("Apps & features entry: %s",
-               SfxRegisterInstallation(m_strDestPath, app ? app->m_strReleaseVersion : CString()) ? "written"
-                                                                                                : "could not be written");
-        pStatus->SetWindowText(shortcut ? SFX_TEXT_DONE : SFX_TEXT_DONE_NO_SHORTCUT);
-        SetTimer(TIMER_COUNTDOWN, 1000, nullptr);
-    } else {
-        pStatus->SetWindowText(FailureText(result));
-        if (CanTryAgain(result)) {
-            GetDlgItem(IDC_START)->EnableWindow(TRUE);
-            // Install mode 2 offers no other folder.
-            GetDlgItem(IDC_BROWSE)->EnableWindow(m_strInstallMode.Compare(CString(static_cast<char>(2))) != 0);
-        }
+void CSfxDlg::ShowFailure(int result)
+{
+    GetDlgItem(IDC_STATUS)->SetWindowText(FailureText(result));
+    if (CanTryAgain(result)) {
+        GetDlgItem(IDC_START)->EnableWindow(TRUE);
+        // Install mode 2 offers no other folder.
+        GetDlgItem(IDC_BROWSE)->EnableWindow(m_strInstallMode.Compare(CString(static_cast<char>(2))) != 0);
     }
-    if (m_bCloseHeld)
-        PostMessage(WM_CLOSE, 0, 0);
 }
 
 CString CSfxDlg::FailureText(int result) const

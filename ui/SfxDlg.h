@@ -71,6 +71,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // OnStart's phases: whether another setup holds the turn; the engine's
+    // run; what follows a success (shortcuts, entry, countdown) or a failure.
+    bool AnotherSetupRuns() const;
+    int RunEngine();
+    void FinishInstallation();
+    void ShowFailure(int result);
+    // Disables a control; when it has the focus, the focus goes to 退出 first.
+    void DisableControl(int id);
     // The status text for a failed run; and whether the user can change
     // something and start again (nothing was written).
     CString FailureText(int result) const;
@@ -108,5 +116,7 @@ extern const char* const SFX_TEXT_IN_USE;        // followed by the file's path
 extern const char* const SFX_FORMAT_NO_SPACE;    // needed and available, in MB with one decimal
 extern const char* const SFX_TEXT_BAD_FOLDER;    // followed by the folder as typed
 extern const char* const SFX_TEXT_PATH_TOO_LONG;
+// Start pressed while another setup runs: wait for it, then press start again.
+extern const char* const SFX_TEXT_ANOTHER_SETUP;
 extern const char* const SFX_FORMAT_COUNTDOWN; // "%d秒后 Orvex软件程序将自行启动...."
 extern const char* const SFX_NEW_FOLDER_PREFIX; // "c:\Ithra通讯"

@@ -177,6 +177,12 @@ void CDialog::EndDialog(int nResult)
         ::EndDialog(m_hWnd, nResult);
 }
 
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
+{
+    if (m_hWnd && pWndCtrl)
+        ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->m_hWnd), TRUE);
+}
+
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
 {
     if (!m_hWnd)

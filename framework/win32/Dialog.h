@@ -43,6 +43,9 @@ public:
     virtual BOOL OnInitDialog();
     void EndDialog(int nResult);
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // Gives pWndCtrl the focus the way Tab does (WM_NEXTDLGCTL), so that the
+    // dialog manager also moves the default-button look with it.
+    void GotoDlgCtrl(CWnd* pWndCtrl);
 
 protected:
     virtual void DoDataExchange(CDataExchange*) {}

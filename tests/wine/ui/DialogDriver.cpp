@@ -162,6 +162,21 @@ void DialogDriver::SetText(int id, const std::string& text) const
     SendMessageTimeoutA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 60000, &r);
 }
 
+HWND DialogDriver::Focus() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(m_uiThread, &info) ? info.hwndFocus : nullptr;
+}
+
+void DialogDriver::PressKey(WPARAM key) const
+{
+    if (HWND focus = Focus()) {
+        PostMessageA(focus, WM_KEYDOWN, key, 1);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+    }
+}
+
 std::vector<DialogEvent> DialogDriver::Events() const
 {
     std::lock_guard<std::mutex> lock(g_lock);

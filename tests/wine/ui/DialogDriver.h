@@ -35,6 +35,11 @@ public:
     // Posted, so the driver does not wait for what the click starts.
     void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }
     void Close() const { PostMessageA(m_hDlg, WM_CLOSE, 0, 0); }
+    // The control that has the keyboard focus, as another thread sees it.
+    HWND Focus() const;
+    // A key pressed and released where the keyboard would deliver it: to
+    // the control that has the focus (nowhere when none has it).
+    void PressKey(WPARAM key) const;
     // Waits for a message box of the UI thread, saves its picture as png
     // (when given), reads its text and presses its OK button; "" when none
     // appeared before the timeout.

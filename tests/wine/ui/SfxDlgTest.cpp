@@ -427,6 +427,78 @@ TEST_F(SfxDlgTest, EnterInTheFolderBoxEndsTheDialogWithoutInstalling)
     EXPECT_FALSE(Exists(dest));
 }
 
+// Start disables itself: the focus must go to 退出, and the keys
+// then end the dialog in each state that follows, starting nothing.
+struct KeyCase {
+    const char* label;
+    enum State { Failed, Extracting, CountingDown } state;
+    WPARAM key;
+    INT_PTR result;
+};
+
+TEST_F(SfxDlgTest, AfterStartTheFocusIsOnQuitAndEscEnterSpaceEndTheDialogStartingNothing)
+{
+    const CString setup = WriteInstaller({{"Rendo.exe", RendoBytes()}, {"a.txt", "a"}, {"b.txt", "b"}});
+    const KeyCase cases[] = {
+        {"EscFailed", KeyCase::Failed, VK_ESCAPE, IDCANCEL},
+        {"SpaceFailed", KeyCase::Failed, VK_SPACE, IDOK},
+        {"EscExtracting", KeyCase::Extracting, VK_ESCAPE, IDCANCEL},
+        {"EscCountingDown", KeyCase::CountingDown, VK_ESCAPE, IDCANCEL},
+        {"EnterCountingDown", KeyCase::CountingDown, VK_RETURN, IDOK},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CSfxDlg dlg;
+        dlg.m_strInstallMode = static_cast<char>(0);
+        dlg.m_archive.SetArchivePath(c.state == KeyCase::Failed ? m_tmp.Path() + "\\missing.bin" : setup);
+        const CString dest = m_tmp.Path() + "\\" + c.label;
+        HWND quit = nullptr, focus = nullptr, focusWhileExtracting = nullptr;
+        DialogRunOptions options;
+        options.onProgress = [&](HWND, int count) {
+            // On the dialog's thread, inside the engine: the key waits in
+            // the queue as a key pressed now would.
+            if (count != 1)
+                return;
+            focusWhileExtracting = GetFocus();
+            if (c.state == KeyCase::Extracting) {
+                PostMessageA(GetFocus(), WM_KEYDOWN, c.key, 1);
+                PostMessageA(GetFocus(), WM_KEYUP, c.key, 0xC0000001);
+            }
+        };
+        const INT_PTR result = RunDialog(
+            dlg,
+            [&](DialogDriver& d) {
+                quit = d.Item(IDOK);
+                d.SetText(IDC_DEST_PATH, dest.GetString());
+                d.Click(IDC_START);
+                if (c.state == KeyCase::Failed)
+                    DialogDriver::WaitUntil([&] { return d.Text(IDC_STATUS) == kInternal; }, 60000);
+                if (c.state == KeyCase::CountingDown)
+                    DialogDriver::WaitUntil([&] { return d.Text(IDC_COUNTDOWN) == CountdownText(7); }, 60000);
+                if (c.state != KeyCase::Extracting) {
+                    focus = d.Focus();
+                    if (c.key == VK_ESCAPE && c.state == KeyCase::Failed) {
+                        RedrawWindow(d.Dialog(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                        WritePng(CaptureWindow(d.Dialog()), ScreenshotPath("failure-focus-on-quit.png"));
+                    }
+                    d.PressKey(c.key);
+                }
+                DialogDriver::WaitUntil([&] { return !IsWindow(d.Dialog()); }, 60000);
+            },
+            &m_events, &m_notes, options);
+        EXPECT_EQ(c.result, result) << m_notes;
+        if (c.state == KeyCase::Extracting) {
+            EXPECT_EQ(quit, focusWhileExtracting);
+            // Honoured once the run was whole: the client is unpacked last.
+            EXPECT_EQ(RendoBytes(), ReadBinaryFile(dest + "\\Rendo.exe"));
+        } else {
+            EXPECT_EQ(quit, focus);
+        }
+        EXPECT_FALSE(dlg.m_bLaunched);
+        EXPECT_FALSE(Exists(dest + "\\rendo-started.txt"));
+    }
+}
+
 TEST_F(SfxDlgTest, StaticTextsAndTheDialogTakeItsColoursEditBoxesKeepTheSystemOnes)
 {
     auto dlg = std::make_unique<CSfxDlg>();

@@ -26,6 +26,7 @@ const std::string kInUse = "文件正在使用中，请先退出 Orvex 程序，
 const std::string kBadFolder = "无法在该目录中安装，请选择其他目录：";
 const std::string kDamaged = "安装程序已损坏，请重新下载后再安装。";
 const std::string kNoSpace = "磁盘空间不足，请释放空间或选择其他目录。需要 ";
+const std::string kAnotherSetup = "另一个安装程序正在运行，请等它结束后再按“开始安装”。";
 
 std::string WindowsPath(const std::string& unixPath) { return WindowsPathOfUnixPath(unixPath); }
 
@@ -196,6 +197,47 @@ TEST_F(StubProcessTest, ARunningClientIsNamedAndStartWorksOnceItHasQuit)
     ExpectDoneAndClose(installer, dlg);
     EXPECT_EQ(ReadBinaryFile(dest + "\\Rendo.exe"), "new client");
     EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "new text");
+}
+
+TEST_F(StubProcessTest, ASecondSetupNamesTheOtherSetupNotTheClientAndInstallsOnceItHasEnded)
+{
+    const CString dest = m_tmp.Path() + "\\Orvex";
+    PrepareReinstall(dest, NewVersion());
+    const CString exe = WriteLongSetup(2, {{"Rendo.exe.zup", PackBytes("new client")}},
+                                       {{"data\\text.txt.zup", PackBytes("new text")}});
+    // Both windows open; the first installs into the folder the second was
+    // also told to use.
+    InstallerProcess first(exe);
+    const HWND dlg1 = StartInstalling(first, dest);
+    ASSERT_TRUE(dlg1);
+    InstallerProcess second(exe);
+    const HWND dlg2 = second.WaitForDialog();
+    ASSERT_TRUE(dlg2);
+    ASSERT_TRUE(WaitUntil([&] { return DialogItemText(dlg1, IDC_STATUS).rfind(kCopying, 0) == 0; }, 60000));
+    SetDialogItemText(dlg2, IDC_DEST_PATH, dest.GetString());
+    ClickDialogItem(dlg2, IDC_START);
+    EXPECT_TRUE(WaitUntil([&] { return DialogItemText(dlg2, IDC_STATUS) == kAnotherSetup; }, 30000))
+        << DialogItemText(dlg2, IDC_STATUS);
+    // Ready for the retry, from the keyboard too.
+    EXPECT_TRUE(StartEnabled(dlg2));
+    EXPECT_EQ(GetDlgItem(dlg2, IDC_START), second.Focus());
+    RedrawWindow(dlg2, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    WritePng(CaptureWindow(dlg2), ScreenshotPath("installer-another-setup.png"));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dlg2, &pid);
+
+    ExpectDoneAndClose(first, dlg1, 120000);
+    ClickDialogItem(dlg2, IDC_START);
+    // Start disabled itself: the keyboard is on 退出 while it installs.
+    EXPECT_TRUE(WaitUntil([&] { return second.Focus() == GetDlgItem(dlg2, IDOK); }, 30000));
+    ExpectDoneAndClose(second, dlg2, 120000);
+    EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "new text");
+    // The first setup writes the usual record: the second keeps its own.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const CString log = CString(temp) + "OrvexSetup-" + std::to_string(pid).c_str() + ".log";
+    EXPECT_NE(std::string::npos, ReadBinaryFile(log).find("another setup is running; nothing started")) << log;
+    DeleteFileA(log);
 }
 
 TEST_F(StubProcessTest, AChangedPayloadByteIsFoundBeforeTheEarlierInstallationIsTouched)
