@@ -97,7 +97,8 @@ BOOL CSfxApp::InitInstance()
     // Taken now so that a silent setup or the uninstaller started meanwhile
     // waits its turn. A window that finds another setup goes on: start asks
     // again and says so (OnStart).
-    if (AnotherSetupRuns())
+    m_bAnotherSetupAtStart = AnotherSetupRuns();
+    if (m_bAnotherSetupAtStart)
         SfxLog("another setup is running");
     CString strPrevPath;
     const int nMode = CheckPreviousInstallation(strPrevPath);
@@ -244,7 +245,9 @@ bool CSfxApp::FindPreviousInstallation(CString& strPrevPath)
     // installation back before the client is looked for.
     const CString folder = FsWithTrailingBackslash(strPrevPath);
     CString notPutBack;
-    if (FsIsAbsoluteFolder(folder)) {
+    // Not while another setup runs: what lies there may be that run's own
+    // files in the middle of its work (NAME.zun, NAME.zbk), not leftovers.
+    if (FsIsAbsoluteFolder(folder) && !m_bAnotherSetupAtStart) {
         CSfxUndo::Recover(folder, &notPutBack);
         // An older version's update cut without its journal may have left
         // the client as Rendo.exe.zbk alone.

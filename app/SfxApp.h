@@ -80,6 +80,7 @@ private:
 
     CSfxLog m_log;
     bool m_bUninstaller = false;
+    bool m_bAnotherSetupAtStart = false;  // a window started while another setup ran
     HANDLE m_hRunning = nullptr;  // held while this setup runs
     int m_nExitCode = 0;
 };

@@ -368,6 +368,22 @@ TEST_F(SilentTest, WinesUninstallerListsOrvexAndItsWindowRemovesIt)
     EXPECT_EQ(std::string::npos, OutputOf(L"uninstaller.exe --list").find("Orvex|||"));
 }
 
+TEST_F(SilentTest, AWindowStartedWhileAnotherSetupRunsLeavesThatRunsFilesAlone)
+{
+    // The other setup is part way through its update of the registered
+    // folder: its new client waits as Rendo.exe.zun.
+    const CString folder = EarlierInstallation();
+    WriteBinaryFile(folder + "\\Rendo.exe.zun", "the other setup's new client");
+    const HANDLE running = CreateMutexW(nullptr, FALSE, L"Global\\OrvexSetup.Running");
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    {
+        InstallerProcess setup(m_setup);
+        EXPECT_TRUE(setup.WaitForDialog());  // the keep-data question: start-up is over
+        EXPECT_EQ(ReadOr(folder + "\\Rendo.exe.zun", "removed"), "the other setup's new client");
+    }
+    CloseHandle(running);
+}
+
 TEST_F(SilentTest, ADamagedSetupWritesNothing)
 {
     std::string bytes = ReadBinaryFile(m_setup);
