@@ -188,12 +188,14 @@ void CSfxUndo::RemoveBackups()
 
 CString CSfxUndo::FlushNewFiles() const
 {
-    std::vector<CString> files;
-    for (const Step& step : m_steps) {
-        const CString finalPath = FinalPath(step.path);
-        if ((step.kind == NEW_FILE || step.kind == REPLACED) && FileExists(finalPath) && !FsIsFolder(finalPath) &&
-            !FsIsSpecialFile(finalPath))
-            files.push_back(finalPath);
+    // The steps' own paths, by index: no second copy of every path at the
+    // run's largest moment.
+    std::vector<uint32_t> files;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        const CString finalPath = FinalPath(m_steps[i].path);
+        if ((m_steps[i].kind == NEW_FILE || m_steps[i].kind == REPLACED) && FileExists(finalPath) &&
+            !FsIsFolder(finalPath) && !FsIsSpecialFile(finalPath))
+            files.push_back(static_cast<uint32_t>(i));
     }
     // Flushes waited for side by side: the file system writes them out in
     // one commit of its own log instead of one after another. The record of
@@ -202,9 +204,11 @@ CString CSfxUndo::FlushNewFiles() const
     std::vector<CString> failed(workers);
     std::atomic<size_t> next{0};
     const auto work = [&](size_t worker) {
-        for (size_t i; (i = next++) < files.size();)
-            if (!FsFlushFile(files[i]) && failed[worker].IsEmpty())
-                failed[worker] = files[i] + ": cannot flush the file";
+        for (size_t i; (i = next++) < files.size();) {
+            const CString finalPath = FinalPath(m_steps[files[i]].path);
+            if (!FsFlushFile(finalPath) && failed[worker].IsEmpty())
+                failed[worker] = finalPath + ": cannot flush the file";
+        }
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w)
