@@ -46,6 +46,8 @@ public:
     // In the order they were first added.
     std::vector<SfxRecordedFile> Files() const;
     std::vector<CString> Folders() const;
+    size_t FileCount() const { return m_files.size(); }
+    size_t FolderCount() const { return m_folders.size(); }
 
     std::string Serialize() const;
     // False, leaving the record empty, for anything but a whole record.

@@ -138,10 +138,13 @@ bool CSfxTransaction::WriteRecord(CString* pError)
         record.AddFolder(folder.Mid(m_folder.GetLength()));
     for (const SfxRecordedFile& file : m_installed)
         record.AddFile(file);
+    // Held once from here on, in the record: a run of many files is at its
+    // largest while the record is written.
+    std::vector<SfxRecordedFile>().swap(m_installed);
     if (!PutInPlace(finalPath, record.Serialize(), pError))
         return false;
-    SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.Files().size()),
-           static_cast<int>(record.Folders().size()), finalPath.GetString());
+    SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.FileCount()),
+           static_cast<int>(record.FolderCount()), finalPath.GetString());
     return true;
 }
 
