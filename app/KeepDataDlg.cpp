@@ -1,6 +1,7 @@
 #include "KeepDataDlg.h"
 
 #include "app/SfxApp.h"
+#include "framework/win32/TextFit.h"
 #include "ui/DialogColors.h"
 #include "resource.h"
 
@@ -18,6 +19,17 @@ void CKeepDataDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_KEEP_MESSAGE, m_strMessage);
+}
+
+BOOL CKeepDataDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // The advice the user decides on is the message's last line: with a
+    // long folder it would fall below the text area, cut or unseen. The
+    // area grows to the text, measured in the dialog's font at the
+    // system's DPI; the buttons move down below it.
+    AfxGrowStaticToFitText(m_hWnd, IDC_KEEP_MESSAGE);
+    return TRUE;
 }
 
 void CKeepDataDlg::SetInstallMode(int nMode)

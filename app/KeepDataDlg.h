@@ -22,6 +22,9 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Fits the dialog to the message: a long folder takes more lines than
+    // the template's text area holds.
+    BOOL OnInitDialog() override;
     // "保留历史数据 继续" or Enter: mode 2.
     void OnOK() override;
     // "退出", Esc or the close box: mode -1.

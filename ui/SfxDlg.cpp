@@ -8,6 +8,7 @@
 #include "app/SfxLog.h"
 #include "install/SfxRunChecks.h"
 #include "framework/win32/TargetAbi.h"
+#include "framework/win32/TextFit.h"
 #include "framework/win32/Time.h"
 #include "framework/win32/WinApp.h"
 #include "resource.h"
@@ -236,7 +237,9 @@ void CSfxDlg::FinishInstallation()
 
 void CSfxDlg::ShowFailure(int result)
 {
-    GetDlgItem(IDC_STATUS)->SetWindowText(FailureText(result));
+    CString path;
+    const CString text = FailureText(result, &path);
+    ShowStatusWhole(text, path);
     if (CanTryAgain(result)) {
         GetDlgItem(IDC_START)->EnableWindow(TRUE);
         // Install mode 2 offers no other folder.
@@ -244,21 +247,38 @@ void CSfxDlg::ShowFailure(int result)
     }
 }
 
-CString CSfxDlg::FailureText(int result) const
+void CSfxDlg::ShowStatusWhole(const CString& text, const CString& path)
+{
+    // The field keeps the template's place and size, as for every other
+    // status text: the buttons beside it and the bar below stay where the
+    // user has them, ready for another try. Growing it would move them, and
+    // a path of up to 260 characters would need the field several times
+    // over. So the path gives way in its middle, the file's own name last,
+    // and the log keeps it whole for whoever needs it.
+    HWND hStatus = GetDlgItem(IDC_STATUS)->m_hWnd;
+    const std::wstring full = AfxToWide(text + path);
+    const std::wstring shown = AfxFitPathInStatic(hStatus, AfxToWide(text), AfxToWide(path));
+    ::SetWindowTextW(hStatus, shown.c_str());
+    SfxLog("status: %s%s%s", text.GetString(), path.GetString(),
+           shown == full ? "" : " (shown with the path shortened in its middle)");
+}
+
+CString CSfxDlg::FailureText(int result, CString* pPath) const
 {
     CString text;
+    pPath->Empty();
     switch (result) {
     case SFX_ERR_NO_MAGIC:
     case SFX_ERR_EMPTY: return SFX_TEXT_NO_DATA;
     case SFX_ERR_DAMAGED:
         // Damage found after the first write was undone like any failure.
         return m_archive.HasWritten() ? SFX_TEXT_INTERNAL : SFX_TEXT_DAMAGED;
-    case SFX_ERR_IN_USE: return CString(SFX_TEXT_IN_USE) + m_archive.GetProblemPath();
+    case SFX_ERR_IN_USE: *pPath = m_archive.GetProblemPath(); return SFX_TEXT_IN_USE;
     case SFX_ERR_NO_SPACE:
         text.Format(SFX_FORMAT_NO_SPACE, SfxMegabytes(m_archive.GetSpaceNeeded(), true).c_str(),
                     SfxMegabytes(m_archive.GetSpaceAvailable(), false).c_str());
         return text;
-    case SFX_ERR_BAD_FOLDER: return CString(SFX_TEXT_BAD_FOLDER) + m_strDestPath;
+    case SFX_ERR_BAD_FOLDER: *pPath = m_strDestPath; return SFX_TEXT_BAD_FOLDER;
     case SFX_ERR_PATH_TOO_LONG: return SFX_TEXT_PATH_TOO_LONG;
     default: return SFX_TEXT_INTERNAL;
     }

@@ -79,9 +79,14 @@ private:
     void ShowFailure(int result);
     // Disables a control; when it has the focus, the focus goes to 退出 first.
     void DisableControl(int id);
-    // The status text for a failed run; and whether the user can change
-    // something and start again (nothing was written).
-    CString FailureText(int result) const;
+    // The status text for a failed run, without the path it ends in (the
+    // file in use, the folder as typed), which goes to *pPath (else empty);
+    // and whether the user can change something and start again (nothing
+    // was written).
+    CString FailureText(int result, CString* pPath) const;
+    // text + path in the status field, the path shortened in its middle
+    // when the whole would not fit the field; logged in full.
+    void ShowStatusWhole(const CString& text, const CString& path);
     bool CanTryAgain(int result) const;
 
     CBrush m_brBackground;  // one per dialog, released with it

@@ -31,12 +31,19 @@ SavedRegistryValue::~SavedRegistryValue()
 
 bool SavedRegistryValue::Set(const std::string& text)
 {
+    return SetRaw(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+bool SavedRegistryValue::SetDword(DWORD value) { return SetRaw(REG_DWORD, &value, sizeof value); }
+
+bool SavedRegistryValue::SetRaw(DWORD type, const void* data, DWORD size)
+{
     HKEY hKey = nullptr;
     if (RegCreateKeyExA(m_root, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) !=
         ERROR_SUCCESS)
         return false;
-    const bool ok = RegSetValueExA(hKey, m_name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                   static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    const bool ok =
+        RegSetValueExA(hKey, m_name.c_str(), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
     RegCloseKey(hKey);
     return ok;
 }

@@ -16,11 +16,15 @@ public:
 
     // Sets a REG_SZ value (making the key again when it was deleted).
     bool Set(const std::string& text);
+    // Sets a REG_DWORD value.
+    bool SetDword(DWORD value);
     bool Delete();
     // Deletes the value and the key itself.
     void DeleteKey();
 
 private:
+    bool SetRaw(DWORD type, const void* data, DWORD size);
+
     HKEY m_root;
     std::string m_key;
     std::string m_name;

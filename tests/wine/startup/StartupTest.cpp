@@ -18,6 +18,8 @@
 #include "support/CodePageText.h"
 #include "support/SavedRegistryValue.h"
 #include "support/TempDir.h"
+#include "framework/WideText.h"
+#include "TextHeight.h"
 
 namespace {
 
@@ -124,6 +126,21 @@ void ExpectKeepDataColours(HWND hKeep)
         10000);
     EXPECT_EQ(RGB(233, 241, 252), background);
     EXPECT_TRUE(green) << "no pixel of the message is in the text colour";
+}
+
+// The name below base of a folder whose whole path has `length`
+// characters, words, blanks and Chinese, as an earlier installation's
+// folder below C:\\Program Files might be.
+CString FolderOfLength(const CString& base, size_t length)
+{
+    const size_t baseLength = AfxToWide(base).size() + 1;
+    std::wstring name = L"Orvex 通讯管理系统 旧版本 ";
+    for (int i = 0; baseLength + name.size() < length; ++i)
+        name += static_cast<wchar_t>(i % 10 == 9 ? L' ' : L'a' + i % 26);
+    name.resize(length - baseLength);
+    if (name.back() == L' ')
+        name.back() = L'z';  // Windows drops a blank at the end of a name
+    return AfxFromWide(name);
 }
 
 class Startup : public ::testing::Test {
@@ -338,6 +355,52 @@ TEST_F(Startup, QuitEscAndTheCloseBoxEndTheProcessWithoutInstalling)
     EXPECT_EQ(before, Snapshot(previous));
     EXPECT_EQ(m_newFoldersBefore, CountNewFolders());
     EXPECT_TRUE(ListFilesBelow(m_desktop).empty());
+}
+
+// An earlier installation in a long folder: the question's text area and
+// the dialog grow until every line of the message is whole, at 96 and at
+// 144 DPI (Wine takes the DPI of a process from the registry when it
+// starts), with the buttons below the text and the dialog on the screen.
+TEST_F(Startup, ALongEarlierFolderLeavesEveryLineOfTheQuestionWhole)
+{
+    SavedRegistryValue logPixels{HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels"};
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int buttonHeight96 = 0;
+    for (int dpi : {96, 144}) {
+        ASSERT_TRUE(logPixels.SetDword(static_cast<DWORD>(dpi)));
+        const std::unique_ptr<HFONT__, decltype(&DeleteObject)> font(CreateDialogFont(dpi), &DeleteObject);
+        for (size_t length : {64, 120}) {
+            SCOPED_TRACE(std::to_string(length) + " characters at " + std::to_string(dpi) + " DPI");
+            const CString previous = MakePreviousInstallation(FolderOfLength(m_tmp.Path(), length));
+            ASSERT_EQ(length, AfxToWide(previous).size());
+            ASSERT_TRUE(m_mainPath.Set(previous.GetString()));
+            Installer installer(m_exe);
+            HWND hKeep = installer.WaitForDialog();
+            ASSERT_TRUE(IsKeepDataDialog(hKeep));
+            HWND hMessage = GetDlgItem(hKeep, IDC_KEEP_MESSAGE);
+            EXPECT_EQ("在" + std::string(previous) + kSuffix, Text(hMessage));
+            EXPECT_TRUE(TextFitsIn(hMessage, font.get())) << "lines cut or lost: " << Text(hMessage);
+            const RECT message = ControlRect(hKeep, IDC_KEEP_MESSAGE);
+            for (int id : {IDOK, IDCANCEL, IDC_DISCARD_DATA})
+                EXPECT_GE(ControlRect(hKeep, id).top, message.bottom) << "button " << id << " lies on the text";
+            RECT window{};
+            GetWindowRect(hKeep, &window);
+            EXPECT_TRUE(window.top >= work.top && window.bottom <= work.bottom);
+            // The setup did run at this DPI: its buttons scale with it.
+            const RECT keep = ControlRect(hKeep, IDOK);
+            if (dpi == 96)
+                buttonHeight96 = keep.bottom - keep.top;
+            else
+                EXPECT_GE(keep.bottom - keep.top, buttonHeight96 * 4 / 3);
+            ExpectKeepDataColours(hKeep);  // and painted
+            WritePng(CaptureWindow(hKeep),
+                     ScreenshotPath(("long-folder-keep-data-" + std::to_string(length) + "-" + std::to_string(dpi) +
+                                     ".png").c_str()));
+            PostMessageA(hKeep, WM_CLOSE, 0, 0);
+            EXPECT_EQ(0, installer.WaitForExit(30000));
+        }
+    }
 }
 
 // Started from a downloads folder where DLLs named like system DLLs wait:

@@ -16,6 +16,7 @@
 #include "support/CodePageText.h"
 #include "support/DamagedCorpus.h"
 #include "DialogDriver.h"
+#include "TextHeight.h"
 #include "support/TempDir.h"
 #include "app/Registry.h"
 #include "archive/SfxArchiveWriter.h"
@@ -356,7 +357,7 @@ TEST_P(SfxDlgFailureTest, ShowsTheFailureTextAndCountsDownNothing)
     } else if (c.folder == FailureCase::TooLong) {
         dest += "\\" + CString(std::string(250, 'x').c_str());
     }
-    const std::string expected = *c.text + (c.text == &kBadFolder ? dest.GetString() : "");
+    const std::string path = c.text == &kBadFolder ? dest.GetString() : "";
 
     CSfxDlg dlg;
     dlg.m_strInstallMode = static_cast<char>(c.mode);
@@ -364,14 +365,19 @@ TEST_P(SfxDlgFailureTest, ShowsTheFailureTextAndCountsDownNothing)
     dlg.m_archive.SetArchivePath(archive);
     std::string status;
     bool start = true, browse = true, waited = false;
+    bool whole = false;
     RunDialog(
         dlg,
         [&](DialogDriver& d) {
             d.SetText(IDC_DEST_PATH, dest.GetString());
             d.Click(IDC_START);
-            DialogDriver::WaitUntil([&] { return d.Text(IDC_STATUS) == expected; }, 60000);
+            DialogDriver::WaitUntil([&] { return ShowsPathWholeOrShortened(d.Text(IDC_STATUS), *c.text, path); },
+                                    60000);
             const size_t from = d.Events().size();
             status = d.Text(IDC_STATUS);
+            // The user must act on it: no line cut, in the field's own font.
+            whole = TextFitsIn(d.Item(IDC_STATUS),
+                               reinterpret_cast<HFONT>(SendMessageW(d.Item(IDC_STATUS), WM_GETFONT, 0, 0)));
             WritePng(CaptureWindow(d.Dialog()), ScreenshotPath((std::string("failure-") + c.label + ".png").c_str()));
             // A countdown would tick within a second: let the close-watch
             // timer tick three times (1.5 s) first.
@@ -380,7 +386,8 @@ TEST_P(SfxDlgFailureTest, ShowsTheFailureTextAndCountsDownNothing)
             browse = d.Enabled(IDC_BROWSE);
         },
         &m_events, &m_notes);
-    EXPECT_EQ(expected, status) << m_notes;
+    EXPECT_TRUE(ShowsPathWholeOrShortened(status, *c.text, path)) << status << m_notes;
+    EXPECT_TRUE(whole) << status;
     EXPECT_TRUE(waited);
     EXPECT_EQ(c.tryAgain, start);
     EXPECT_EQ(c.tryAgain && c.mode != 2, browse);

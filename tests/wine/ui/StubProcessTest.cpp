@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "support/ArchiveFixtures.h"
 #include "Capture.h"
 #include "InstallerProcess.h"
+#include "TextHeight.h"
+#include "framework/WideText.h"
+#include "support/CodePageText.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -29,6 +33,16 @@ const std::string kNoSpace = "磁盘空间不足，请释放空间或选择其�
 const std::string kAnotherSetup = "另一个安装程序正在运行，请等它结束后再按“开始安装”。";
 
 std::string WindowsPath(const std::string& unixPath) { return WindowsPathOfUnixPath(unixPath); }
+
+// True when a pixel in the rectangle has the dialogs' text colour.
+bool HasTextColour(const Image& image, const RECT& r)
+{
+    for (int y = r.top; y < r.bottom && y < image.height; ++y)
+        for (int x = r.left; x < r.right && x < image.width; ++x)
+            if (image.At(x, y) == RGB(20, 90, 0))
+                return true;
+    return false;
+}
 
 bool StartEnabled(HWND dlg) { return IsWindowEnabled(GetDlgItem(dlg, IDC_START)) != FALSE; }
 
@@ -175,20 +189,41 @@ TEST_F(StubProcessTest, SignedInstallerOfMoreThan256FilesInstallsThemAndKeepsThe
     EXPECT_EQ(ReadBinaryFile(dest + "\\user\\keep01.pst"), "the user's messages");
 }
 
+// In a folder of 120 characters: the path gives way in its middle so that
+// the text fits the status field whole, ending in the file's name; the log
+// has the path whole.
 TEST_F(StubProcessTest, ARunningClientIsNamedAndStartWorksOnceItHasQuit)
 {
-    const CString dest = m_tmp.Path() + "\\Orvex";
+    std::wstring folder = AfxToWide(m_tmp.Path()) + L"\\Orvex 通讯管理系统 ";
+    folder.resize(120, L'o');
+    const CString dest = AfxFromWide(folder);
     const CString exe = PrepareReinstall(dest, NewVersion());
     // Held as a running program holds its own file: no sharing.
     HANDLE client = CreateFileA(dest + "\\Rendo.exe", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    InstallerProcess installer(exe);
+    const CString log = m_tmp.Path() + "\\setup.log";
+    InstallerProcess installer(exe, nullptr, ("/LOG=" + std::string(log.GetString())).c_str());
     const HWND dlg = StartInstalling(installer, dest);
     ASSERT_TRUE(dlg);
-    const std::string expected = kInUse + (dest + "\\Rendo.exe").GetString();
-    EXPECT_TRUE(WaitUntil([&] { return DialogItemText(dlg, IDC_STATUS) == expected; }, 60000))
+    const std::string path = (dest + "\\Rendo.exe").GetString();
+    EXPECT_TRUE(WaitUntil([&] { return ShowsPathWholeOrShortened(DialogItemText(dlg, IDC_STATUS), kInUse, path); },
+                          60000))
         << DialogItemText(dlg, IDC_STATUS);
+    const std::string shown = DialogItemText(dlg, IDC_STATUS);
+    EXPECT_EQ("\\Rendo.exe", shown.substr(shown.size() - 10));
+    HWND status = GetDlgItem(dlg, IDC_STATUS);
+    const std::unique_ptr<HFONT__, decltype(&DeleteObject)> font(CreateDialogFont(96), &DeleteObject);
+    EXPECT_TRUE(TextFitsIn(status, font.get())) << shown;
+    // And as drawn: no pixel of the text on the field's right edge, where
+    // the control cuts what is wider.
+    RECT field{};
+    GetWindowRect(status, &field);
+    MapWindowPoints(HWND_DESKTOP, dlg, reinterpret_cast<POINT*>(&field), 2);
+    EXPECT_TRUE(WaitUntil([&] { return HasTextColour(CaptureClient(dlg), field); }, 10000));
+    EXPECT_FALSE(HasTextColour(CaptureClient(dlg), {field.right - 2, field.top, field.right, field.bottom}))
+        << "the text is cut at the field's right edge";
     EXPECT_TRUE(WaitUntil([&] { return StartEnabled(dlg); }, 5000));
+    RedrawWindow(dlg, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     WritePng(CaptureWindow(dlg), ScreenshotPath("installer-client-in-use.png"));
     EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "earlier text");
 
@@ -197,6 +232,7 @@ TEST_F(StubProcessTest, ARunningClientIsNamedAndStartWorksOnceItHasQuit)
     ExpectDoneAndClose(installer, dlg);
     EXPECT_EQ(ReadBinaryFile(dest + "\\Rendo.exe"), "new client");
     EXPECT_EQ(ReadBinaryFile(dest + "\\data\\text.txt"), "new text");
+    EXPECT_NE(std::string::npos, GbkFromUtf8(ReadBinaryFile(log)).find(kInUse + path)) << "the log has the path whole";
 }
 
 TEST_F(StubProcessTest, ASecondSetupNamesTheOtherSetupNotTheClientAndInstallsOnceItHasEnded)
