@@ -86,23 +86,24 @@ done
 
 # The table.
 {
-  echo "Median wall time per file (µs) and peak memory (max RSS, MB = 10^6 bytes) per command."
+  echo "Median wall time per file (µs; the whole run in brackets), CPU time (user + system) per file (µs) and peak memory (max RSS, MB = 10^6 bytes) per command."
   echo
   printf '| command |'
-  for n in "${sizes[@]}"; do printf ' %s files: µs/file | MB |' "$n"; done
+  for n in "${sizes[@]}"; do printf ' %s files: µs/file | CPU µs/file | MB |' "$n"; done
   [ ${#sizes[@]} -lt 2 ] || printf ' per-file %s / %s |' "${sizes[-1]}" "${sizes[0]}"
   echo
   printf '|---|'
-  for _ in "${sizes[@]}"; do printf -- '---:|---:|'; done
+  for _ in "${sizes[@]}"; do printf -- '---:|---:|---:|'; done
   [ ${#sizes[@]} -lt 2 ] || printf -- '---:|'
   echo
   for c in "${commands[@]}"; do
     printf '| %s |' "$c"
     first= last=
     for n in "${sizes[@]}"; do
-      s=$(median_of "$work/$n.$c" 1) m=$(median_of "$work/$n.$c" 2)
+      s=$(median_of "$work/$n.$c" 1) m=$(median_of "$work/$n.$c" 2) u=$(median_of "$work/$n.$c" 3)
       per=$(awk -v s="$s" -v n="$n" 'BEGIN { printf "%.1f", s / n * 1e6 }')
-      printf ' %s (%s s) | %.1f |' "$per" "$s" "$(awk -v m="$m" 'BEGIN { print m * 1024 / 1e6 }')"
+      printf ' %s (%s s) | %.1f | %.1f |' "$per" "$s" "$(awk -v u="$u" -v n="$n" 'BEGIN { print u / n * 1e6 }')" \
+        "$(awk -v m="$m" 'BEGIN { print m * 1024 / 1e6 }')"
       [ -n "$first" ] || first=$per
       last=$per
     done

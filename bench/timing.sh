@@ -2,23 +2,23 @@
 # GNU time, medians, and the setup run unattended under Wine.
 
 # timed OUT CMD...: runs CMD with its output discarded; appends "SECONDS
-# MAXRSS_KB" to the file OUT: the wall time from the clock in nanoseconds
-# around GNU time (whose own %e counts hundredths), the peak resident memory
-# from GNU time's %M. A command that fails ends the script, with its
+# MAXRSS_KB CPU_SECONDS" to the file OUT: the wall time from the clock in
+# nanoseconds around GNU time (whose own %e counts hundredths), the peak
+# resident memory (%M) and the user and system time (%U + %S) from GNU time. A command that fails ends the script, with its
 # standard error shown.
 timed() {
   local out=$1; shift
   local tf err start end
   tf=$(mktemp) err=$(mktemp)
   start=$(date +%s%N)
-  if ! /usr/bin/time -f '%e %M' -o "$tf" "$@" >/dev/null 2>"$err"; then
+  if ! /usr/bin/time -f '%e %M %U %S' -o "$tf" "$@" >/dev/null 2>"$err"; then
     echo "failed: $*" >&2
     cat "$err" "$tf" >&2
     rm -f "$tf" "$err"
     exit 1
   fi
   end=$(date +%s%N)
-  awk -v ns=$((end - start)) -v kb="$(tail -n 1 "$tf" | cut -d' ' -f2)" 'BEGIN { printf "%.4f %d\n", ns / 1e9, kb }' >> "$out"
+  tail -n 1 "$tf" | awk -v ns=$((end - start)) '{ printf "%.4f %d %.2f\n", ns / 1e9, $2, $3 + $4 }' >> "$out"
   rm -f "$tf" "$err"
 }
 

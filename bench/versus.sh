@@ -71,10 +71,10 @@ m() { median_of "$work/$1" 1; }
 ratio() { awk -v a="$(m "$1")" -v b="$(m "$2")" 'BEGIN { printf "%.2f", a / b }'; }
 {
   echo
-  echo "Median wall time of $runs runs (seconds), the fastest and slowest run, and the median max RSS."
+  echo "Median wall time of $runs runs (seconds), the fastest and slowest run, the median CPU time (user + system) and max RSS."
   echo
-  echo "| tool | median s | range s | max RSS MB |"
-  echo "|---|---:|---:|---:|"
+  echo "| tool | median s | range s | CPU s | max RSS MB |"
+  echo "|---|---:|---:|---:|---:|"
   for t in "${tools[@]}"; do
     case $t in
       j1) name='`sfxpack extract -j 1`' ;;
@@ -85,8 +85,9 @@ ratio() { awk -v a="$(m "$1")" -v b="$(m "$2")" 'BEGIN { printf "%.2f", a / b }'
       wine1) name='setup `/S` under Wine, `taskset -c 0`' ;;
       wine2) name='setup `/S` under Wine, both cores' ;;
     esac
-    printf '| %s | %s | %s-%s | %.1f |\n' "$name" "$(m "$t")" "$(sort -g "$work/$t" | head -n1 | cut -d' ' -f1)" \
-      "$(sort -g "$work/$t" | tail -n1 | cut -d' ' -f1)" "$(awk -v k="$(median_of "$work/$t" 2)" 'BEGIN { print k * 1024 / 1e6 }')"
+    printf '| %s | %s | %s-%s | %s | %.1f |\n' "$name" "$(m "$t")" "$(sort -g "$work/$t" | head -n1 | cut -d' ' -f1)" \
+      "$(sort -g "$work/$t" | tail -n1 | cut -d' ' -f1)" "$(median_of "$work/$t" 3)" \
+      "$(awk -v k="$(median_of "$work/$t" 2)" 'BEGIN { print k * 1024 / 1e6 }')"
   done
   echo
   echo "sfxpack extract: -j 1 / -j 2 = $(ratio j1 j2) (speed-up of two threads)"
