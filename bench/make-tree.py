@@ -24,9 +24,9 @@ MAX_SIZE = 65536
 POOL_BYTES = 4 * 1024 * 1024
 
 _here = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("make_inputs", os.path.join(_here, "make-inputs.py"))
-inputs = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(inputs)
+_loader = importlib.util.spec_from_file_location("make_inputs", os.path.join(_here, "make-inputs.py"))
+inputs = importlib.util.module_from_spec(_loader)
+_loader.loader.exec_module(inputs)
 
 ASCII_FOLDERS = ("plugins skins emoticons lang codecs res data themes sounds "
                  "fonts cache docs bin lib avatars stickers").split()
