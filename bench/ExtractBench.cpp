@@ -192,8 +192,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         // The median when there are repetitions, else the one run.
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                m_failed = true;
                 continue;
+            }
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0)
                 m_times[name] = run.GetAdjustedRealTime();
@@ -221,9 +223,12 @@ public:
             std::printf("CheckDigests / ExtractAll wall time: %.3f\n", digests / engine);
     }
 
+    bool Failed() const { return m_failed; }
+
 private:
     std::map<std::string, double> m_times;
     std::map<std::string, bool> m_medians;
+    bool m_failed = false;
 };
 
 }  // namespace
@@ -233,8 +238,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const std::string input = std::string(SFX_BENCH_DATA) + "/mixed_1m";
     if (!BuildSetup(input)) {
-        std::fprintf(stderr, "skipping: cannot read %s or build the setup (set SFX_BENCH_DATA)\n", input.c_str());
-        return 0;
+        std::fprintf(stderr, "extract_bench: cannot read %s or build the setup from it (build the target bench_inputs)\n",
+                     input.c_str());
+        return 1;
     }
     benchmark::RegisterBenchmark("ExtractAll/16x_mixed_1m", BM_ExtractAll)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("CheckDigests/16x_mixed_1m", BM_CheckDigests)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -246,5 +252,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(g_setup.scratch, ec);
-    return 0;
+    if (reporter.Failed())
+        std::fprintf(stderr, "extract_bench: a run failed; no figure for it\n");
+    return reporter.Failed() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
-// Encode and decode speed of the codec on the shared benchmark inputs, in
-// MB/s of unpacked data. Inputs that are missing are skipped with a note.
+// Encode and decode speed of the codec on the benchmark inputs (made into
+// the build tree by bench/make-inputs.py), in MB/s of unpacked data. An
+// input that is missing or fails to code ends the program with status 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 namespace {
 
 const char* const kInputs[] = {"mixed_1m", "text_128k"};
+
+bool g_failed = false;
 
 long FileSize(const std::string& path)
 {
@@ -47,6 +50,7 @@ void BM_Encode(benchmark::State& state, std::string input, long size)
     for (auto _ : state) {
         if (!RunCodec(input, "/dev/null", true)) {
             state.SkipWithError("encode failed");
+            g_failed = true;
             break;
         }
     }
@@ -58,6 +62,7 @@ void BM_Decode(benchmark::State& state, std::string packed, long size)
     for (auto _ : state) {
         if (!RunCodec(packed, "/dev/null", false)) {
             state.SkipWithError("decode failed");
+            g_failed = true;
             break;
         }
     }
@@ -71,32 +76,30 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const std::string dir = SFX_BENCH_DATA;
     std::vector<std::string> scratch;
-    int registered = 0;
     for (const char* name : kInputs) {
         const std::string input = dir + "/" + name;
         const long size = FileSize(input);
         if (size <= 0) {
-            std::fprintf(stderr, "skipping %s: not found (set SFX_BENCH_DATA)\n", input.c_str());
-            continue;
+            std::fprintf(stderr, "lzari_bench: %s not found or empty (build the target bench_inputs)\n", input.c_str());
+            g_failed = true;
+            break;
         }
         const std::string packed = std::string("lzari_bench_") + name + ".lzari";
         if (!RunCodec(input, packed, true)) {
-            std::fprintf(stderr, "skipping %s: cannot pack it into %s\n", name, packed.c_str());
-            continue;
+            std::fprintf(stderr, "lzari_bench: cannot pack %s into %s\n", input.c_str(), packed.c_str());
+            g_failed = true;
+            break;
         }
         scratch.push_back(packed);
         benchmark::RegisterBenchmark((std::string("Encode/") + name).c_str(), BM_Encode, input, size)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Decode/") + name).c_str(), BM_Decode, packed, size)
             ->Unit(benchmark::kMillisecond);
-        ++registered;
     }
-    if (registered > 0)
+    if (!g_failed)
         benchmark::RunSpecifiedBenchmarks();
-    else
-        std::fprintf(stderr, "no benchmark inputs found in %s; nothing to measure\n", dir.c_str());
     benchmark::Shutdown();
     for (const std::string& f : scratch)
         std::remove(f.c_str());
-    return 0;
+    return g_failed ? 1 : 0;
 }

@@ -32,22 +32,7 @@ for f in "$sfxpack" build/win32/app/OrvexStub.exe build/win32/examples/Rendo.exe
 done
 
 rm -rf "$demo"
-mkdir -p "$demo/payload"
-cp -r examples/payload/. "$demo/payload/"
-cp "$client" "$demo/payload/Rendo.exe"
-# Some megabytes of message history, so that the progress bar has time to
-# move while a person watches (the same bytes on every run).
-mkdir -p "$demo/payload/data"
-python3 - "$demo/payload/data" <<'PY'
-import random, sys
-words = ("message contact group file transfer online offline status history archive "
-         "server client session login image voice 通讯 消息 联系人 群组 文件").split()
-for part in range(4):
-    rng = random.Random(part)
-    with open(f"{sys.argv[1]}/history{part}.dat", "w", encoding="utf-8") as f:
-        for line in range(60000):
-            f.write(f"{line:06d} " + " ".join(rng.choice(words) for _ in range(9)) + "\n")
-PY
+bash scripts/demo-payload.sh "$client" "$demo/payload"
 
 echo "== packing the sample payload behind the installer stub"
 if [ "$arch" = 64 ]; then

@@ -20,6 +20,7 @@ packages=(
   dpkg-dev lintian mandoc
   python3
   zip unzip p7zip-full
+  time
 )
 
 # Wine's 32-bit loader (wine32, an i386 package) only where this machine

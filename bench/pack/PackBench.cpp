@@ -222,6 +222,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            m_failed = m_failed || run.error_occurred;
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             const auto [it, fresh] = m_seconds.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
@@ -239,8 +240,11 @@ public:
         ConsoleReporter::Finalize();
     }
 
+    bool Failed() const { return m_failed; }
+
 private:
     std::map<std::string, double> m_seconds;
+    bool m_failed = false;
 };
 
 }  // namespace
@@ -251,5 +255,7 @@ int main(int argc, char** argv)
     SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    if (reporter.Failed())
+        std::fprintf(stderr, "pack_bench: a run failed; no figure for it\n");
+    return reporter.Failed() ? 1 : 0;
 }
