@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "Host.h"
 #include "HostText.h"
 #include "framework/FileSystem.h"
 #include "framework/Mbcs.h"
@@ -25,26 +26,30 @@ bool WalkFolder(const fs::path& folder, const std::function<bool(const WalkItem&
     // Folder by folder rather than with the recursive iterator, which ends
     // on an error of a subfolder as if the walk were complete, and so that
     // each problem names the folder that could not be read.
+    struct Pending {
+        fs::path path;   // as shown
+        fs::path exact;  // as the host opens it
+        std::vector<fs::path::string_type> relative;
+    };
     bool whole = true;
-    std::vector<std::pair<fs::path, fs::path>> pending{{folder, fs::path()}};
+    std::vector<Pending> pending{{folder, host::ExactPath(folder), {}}};
     while (!pending.empty()) {
-        const auto [path, relative] = pending.back();
+        const Pending current = pending.back();
         pending.pop_back();
         std::error_code ec;
-        fs::directory_iterator it(path, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
+        for (const host::FolderEntry& entry : host::ListFolder(current.exact, &ec)) {
             WalkItem item;
-            item.path = it->path();
-            item.relative = relative / it->path().filename();
-            std::error_code linkError;
-            item.isLink = it->is_symlink(linkError);
-            const fs::file_status target = it->status(item.error);
-            item.type = target.type();
+            item.path = host::Join(current.path, entry.name);
+            item.relative = current.relative;
+            item.relative.push_back(entry.name);
+            item.isLink = entry.isLink;
+            item.type = entry.type;
+            item.error = entry.error;
             if (visit(item) && !item.isLink && item.type == fs::file_type::directory)
-                pending.push_back({item.path, item.relative});
+                pending.push_back({item.path, host::Join(current.exact, entry.name), item.relative});
         }
         if (ec) {
-            problems->push_back({Printable(path), "cannot read the folder: " + ec.message()});
+            problems->push_back({Printable(current.path), "cannot read the folder: " + ec.message()});
             whole = false;
         }
     }
@@ -71,6 +76,60 @@ std::string UnpackableReason(const WalkItem& item)
     }
 }
 
+namespace {
+
+bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// The components of a GBK name split at backslashes; the second byte of a
+// double-byte character (such as 0x5C in "誠") is never a separator.
+std::vector<std::string> GbkComponents(const std::string& name)
+{
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsGbkLeadByte(c) && i + 1 < name.size()) {
+            parts.back() += name.substr(i, 2);
+            ++i;
+        } else if (c == '\\') {
+            parts.emplace_back();
+        } else {
+            parts.back() += static_cast<char>(c);
+        }
+    }
+    return parts;
+}
+
+// The name's own trouble on Windows, or "": what the installer's reader
+// refuses, and a trailing dot or blank, which Windows drops, so that
+// "notes." would be installed as "notes" and could meet another entry there.
+std::string NameProblem(const std::string& installedName)
+{
+    const std::string stored = installedName + SFX_NAME_SUFFIX;
+    const SfxNameProblem problem = SfxCheckStoredName(stored.data(), static_cast<int>(stored.size()));
+    if (problem != SFX_NAME_OK)
+        return SfxNameProblemText(problem);
+    for (const std::string& part : GbkComponents(installedName))
+        if (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            return "the name part \"" + Utf8FromGbk(part) + "\" ends in a dot or a blank, which Windows drops";
+    return std::string();
+}
+
+}  // namespace
+
+std::string RefusalOf(const WalkItem& item, std::string* installedName)
+{
+    // A backslash in a Linux name (which Wine lists as it is) would make
+    // the installer create a folder: "back\slash.txt" would become
+    // back/slash.txt.
+    for (const fs::path::string_type& name : item.relative)
+        if (name.find('\\') != fs::path::string_type::npos)
+            return "the name holds a backslash, which Windows reads as a folder separator";
+    if (!GbkFromRelativePath(item.relative, installedName))
+        return "the name cannot be written in GBK (code page 936)";
+    const std::string named = NameProblem(*installedName);
+    return named.empty() ? UnpackableReason(item) : named;
+}
+
 std::vector<PlannedEntry> CollectEntries(const fs::path& from, std::vector<PlanProblem>* problems)
 {
     std::vector<PlannedEntry> entries;
@@ -83,25 +142,14 @@ std::vector<PlannedEntry> CollectEntries(const fs::path& from, std::vector<PlanP
     const bool whole = WalkFolder(from, [&](const WalkItem& item) {
         if (item.type == fs::file_type::directory && !item.isLink)
             return true;
-        const std::string reason = UnpackableReason(item);
+        PlannedEntry entry;
+        const std::string reason = RefusalOf(item, &entry.installedName);
         if (!reason.empty()) {
             found.push_back({Printable(item.path), reason});
             return false;
         }
-        // Only a Linux name can hold a backslash, and the installer would
-        // make it a folder: "back\slash.txt" would become back/slash.txt.
-        for (const fs::path& part : item.relative)
-            if (part.native().find('\\') != fs::path::string_type::npos) {
-                found.push_back({Printable(item.path), "the name holds a backslash, which Windows reads as a folder separator"});
-                return false;
-            }
         // A link to a file is packed as that file, under the link's own name.
-        PlannedEntry entry;
         entry.source = item.path;
-        if (!GbkFromRelativePath(item.relative, &entry.installedName)) {
-            found.push_back({Printable(item.path), "the name cannot be written in GBK (code page 936)"});
-            return false;
-        }
         entry.storedName = entry.installedName + SFX_NAME_SUFFIX;
         std::error_code sizeError;
         entry.size = fs::file_size(item.path, sizeError);
@@ -129,54 +177,12 @@ std::vector<PlannedEntry> CollectEntries(const fs::path& from, std::vector<PlanP
     return entries;
 }
 
-namespace {
-
-bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-// The components of a GBK name split at backslashes; the second byte of a
-// double-byte character (such as 0x5C in "誠") is never a separator.
-std::vector<std::string> GbkComponents(const std::string& name)
-{
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsGbkLeadByte(c) && i + 1 < name.size()) {
-            parts.back() += name.substr(i, 2);
-            ++i;
-        } else if (c == '\\') {
-            parts.emplace_back();
-        } else {
-            parts.back() += static_cast<char>(c);
-        }
-    }
-    return parts;
-}
-
-}  // namespace
-
 std::string WindowsCaseKey(const std::string& gbk) { return SfxWindowsCaseKey(gbk); }
 
 void CheckEntries(const fs::path& from, const std::vector<PlannedEntry>& entries, std::vector<PlanProblem>* problems)
 {
     if (entries.empty() && problems->empty())
         problems->push_back({Printable(from), "no files to pack"});
-    for (const PlannedEntry& entry : entries) {
-        const SfxNameProblem problem =
-            SfxCheckStoredName(entry.storedName.data(), static_cast<int>(entry.storedName.size()));
-        if (problem != SFX_NAME_OK)
-            problems->push_back({Printable(entry.source), SfxNameProblemText(problem)});
-    }
-    // Windows drops a trailing dot or blank from a name, so "notes." would
-    // be installed as "notes", and could meet another entry there.
-    for (const PlannedEntry& entry : entries) {
-        for (const std::string& part : GbkComponents(entry.installedName)) {
-            if (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
-                problems->push_back({Printable(entry.source), "the name part \"" + Utf8FromGbk(part) +
-                                                                  "\" ends in a dot or a blank, which Windows drops"});
-                break;
-            }
-        }
-    }
     // Windows ignores letter case: two installed names that differ only in
     // case are one file, and a stored name equal to another entry's
     // installed name would be that file's temporary file.

@@ -22,20 +22,21 @@ struct PlanProblem {
     std::string message;
 };
 
-// One thing met below a folder: its host path, its path relative to the
-// folder, and what it is, links followed.
+// One thing met below a folder: its host path, the names from the folder
+// down to it, and what it is, links followed.
 struct WalkItem {
     std::filesystem::path path;
-    std::filesystem::path relative;
+    std::vector<std::filesystem::path::string_type> relative;
     bool isLink = false;
     std::filesystem::file_type type = std::filesystem::file_type::none;  // not_found: a link to nothing
     std::error_code error;  // why the type could not be read, if so
 };
 
-// Visits everything below folder; descends into each real folder (never
-// through a link) for which visit returns true. A folder that cannot be
-// read, at any depth, is a problem naming that folder: every one is
-// recorded, the rest of the walk goes on, and the result is false.
+// Visits everything below folder, by the names the host lists (each opened
+// as listed, however Windows would read it as a path); descends into each
+// real folder (never through a link) for which visit returns true. A folder
+// that cannot be read, at any depth, is a problem naming that folder: every
+// one is recorded, the rest of the walk goes on, and the result is false.
 bool WalkFolder(const std::filesystem::path& folder, const std::function<bool(const WalkItem&)>& visit,
                 std::vector<PlanProblem>* problems);
 
@@ -44,13 +45,18 @@ bool WalkFolder(const std::filesystem::path& folder, const std::function<bool(co
 // socket, or a file whose type cannot be read.
 std::string UnpackableReason(const WalkItem& item);
 
+// Why an installer could not hold the item, or "" with its installed name
+// (GBK). The name comes first, on every host: Windows opens a name it
+// cannot hold as another file or as none (a device, a name without its
+// trailing dot), so what the item is could not be told there.
+std::string RefusalOf(const WalkItem& item, std::string* installedName);
+
 // Collects the files below `from` in a fixed order (by stored name bytes),
-// recording what cannot be packed: names without a GBK form, files that
-// cannot be opened, links to nothing or to folders, devices and pipes.
+// recording whatever RefusalOf refuses and the files that cannot be opened.
 std::vector<PlannedEntry> CollectEntries(const std::filesystem::path& from, std::vector<PlanProblem>* problems);
 
-// Checks the limits of the layout over the whole set, and the names that
-// Windows would store under another name than the one packed.
+// Checks the whole set: that it holds a file, that no two names are one
+// file to Windows, and that no packed name is another entry's installed name.
 void CheckEntries(const std::filesystem::path& from, const std::vector<PlannedEntry>& entries,
                   std::vector<PlanProblem>* problems);
 

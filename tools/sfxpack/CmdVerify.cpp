@@ -39,11 +39,9 @@ bool ReadSourceFolder(const fs::path& folder, SourceFolder* source, std::vector<
         if (item.type == fs::file_type::directory && !item.isLink)
             return true;
         std::string gbk;
-        const std::string reason = UnpackableReason(item);
+        const std::string reason = RefusalOf(item, &gbk);
         if (!reason.empty())
             source->refused.push_back({Printable(item.path), reason});
-        else if (!GbkFromRelativePath(item.relative, &gbk))
-            source->refused.push_back({Printable(item.path), "the name cannot be written in GBK"});
         else
             source->files[gbk] = item.path;
         return false;

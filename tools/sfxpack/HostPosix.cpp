@@ -106,6 +106,25 @@ void ReleaseInterrupts()
 
 int InterruptExitCode(int signalNumber) { return 128 + (signalNumber > 0 ? signalNumber : SIGINT); }
 
+fs::path ExactPath(const fs::path& folder) { return folder; }
+
+fs::path Join(const fs::path& folder, const fs::path::string_type& name) { return folder / name; }
+
+std::vector<FolderEntry> ListFolder(const fs::path& exactFolder, std::error_code* ec)
+{
+    std::vector<FolderEntry> entries;
+    fs::directory_iterator it(exactFolder, *ec), end;
+    for (; !*ec && it != end; it.increment(*ec)) {
+        FolderEntry entry;
+        entry.name = it->path().filename().native();
+        std::error_code linkError;
+        entry.isLink = it->is_symlink(linkError);
+        entry.type = it->status(entry.error).type();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
 }  // namespace host
 
 bool GbkFromHostName(const fs::path::string_type& name, std::string* gbk)

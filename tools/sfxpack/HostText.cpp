@@ -9,12 +9,12 @@ namespace fs = std::filesystem;
 
 namespace sfxpack {
 
-bool GbkFromRelativePath(const fs::path& relative, std::string* gbk)
+bool GbkFromRelativePath(const std::vector<fs::path::string_type>& names, std::string* gbk)
 {
     std::string joined;
-    for (const fs::path& part : relative) {
+    for (const fs::path::string_type& name : names) {
         std::string bytes;
-        if (!GbkFromHostName(part.native(), &bytes))
+        if (!GbkFromHostName(name, &bytes))
             return false;
         if (!joined.empty())
             joined += '\\';

@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/String.h"
 
@@ -19,9 +20,9 @@ bool GbkFromHostName(const std::filesystem::path::string_type& name, std::string
 // GBK text as UTF-8; false when the bytes are not GBK.
 bool ConvertGbkToUtf8(const std::string& gbk, std::string* utf8);
 
-// The GBK bytes of a relative path, components joined with backslashes.
-// False when a character has no GBK form.
-bool GbkFromRelativePath(const std::filesystem::path& relative, std::string* gbk);
+// The GBK bytes of a relative path given by its names, joined with
+// backslashes. False when a character has no GBK form.
+bool GbkFromRelativePath(const std::vector<std::filesystem::path::string_type>& names, std::string* gbk);
 
 // The GBK bytes of UTF-8 text (an option's value, a folder name); false
 // when a character has no GBK form.

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <system_error>
 #include <csignal>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "Host.h"
 #include "HostText.h"
@@ -78,6 +80,134 @@ void ReleaseInterrupts()
 }
 
 int InterruptExitCode(int signalNumber) { return 128 + (signalNumber > 0 ? signalNumber : SIGINT); }
+
+fs::path ExactPath(const fs::path& folder)
+{
+    std::wstring path = folder.wstring();
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path;
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size ? GetFullPathNameW(path.c_str(), size, &full[0], nullptr) : 0;
+    if (length == 0 || length >= size)
+        return folder;
+    full.resize(length);
+    if (full.rfind(L"\\\\.\\", 0) == 0)
+        return folder;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+fs::path Join(const fs::path& folder, const std::wstring& name)
+{
+    std::wstring joined = folder.native();
+    const bool drive = joined.size() == 2 && joined[1] == L':';
+    if (!joined.empty() && !drive && joined.back() != L'\\' && joined.back() != L'/')
+        joined += L'\\';
+    return fs::path(joined + name);
+}
+
+namespace {
+
+// The words the Linux build prints for the same trouble.
+std::error_code HostError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+        return std::make_error_code(std::errc::permission_denied);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::make_error_code(std::errc::device_or_resource_busy);
+    case ERROR_CANT_RESOLVE_FILENAME:
+        // What Windows answers when links lead to links past its limit.
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    default:
+        return std::error_code(static_cast<int>(error), std::system_category());
+    }
+}
+
+FolderEntry Describe(const std::wstring& exactPath, const WIN32_FIND_DATAW& found)
+{
+    FolderEntry entry;
+    entry.name = found.cFileName;
+    // A symbolic link or a junction stands for another file: its tag is a
+    // "name surrogate". Other reparse points (cloud placeholders,
+    // deduplicated files) are files of their own. Wine shows a Unix link to
+    // a folder as a reparse point with no tag.
+    const DWORD tag = found.dwReserved0;
+    entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
+    if (!entry.isLink && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        entry.type = fs::file_type::directory;
+        return entry;
+    }
+    // What it is, through the link when it is one: the listing does not say
+    // where a link leads, nor whether a file is a pipe or a device (as Wine
+    // lists a Unix one).
+    const HANDLE file = CreateFileW(exactPath.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (entry.isLink && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+            entry.type = fs::file_type::not_found;
+        else
+            entry.error = HostError(error);
+        return entry;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    switch (GetFileType(file)) {
+    case FILE_TYPE_DISK:
+        entry.type = GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                         ? fs::file_type::directory
+                         : fs::file_type::regular;
+        break;
+    case FILE_TYPE_CHAR:
+        entry.type = fs::file_type::character;
+        break;
+    case FILE_TYPE_PIPE:
+        entry.type = fs::file_type::fifo;
+        break;
+    default:
+        entry.type = fs::file_type::unknown;
+        break;
+    }
+    CloseHandle(file);
+    return entry;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const fs::path& exactFolder, std::error_code* ec)
+{
+    ec->clear();
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileExW(Join(exactFolder, L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        *ec = HostError(GetLastError());
+        return entries;
+    }
+    DWORD error = ERROR_SUCCESS;
+    while (error == ERROR_SUCCESS) {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(Describe(Join(exactFolder, name).native(), found));
+        if (!FindNextFileW(find, &found))
+            error = GetLastError();
+    }
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES)
+        *ec = HostError(error);
+    return entries;
+}
 
 }  // namespace host
 

@@ -317,6 +317,8 @@ TEST_F(SfxpackBuildTest, EveryRefusalIsReportedAtOnceNamingItsFile)
     LockedFile lock(Src("locked.dat"));
     ASSERT_TRUE(lock.Held());
 #else
+    // Names and links a Windows program cannot make: SameRefusals.cmake
+    // gives both builds a tree of them made on Linux.
     add("sub/con.txt", "x", "device name");
     add("notes.", "x", "ends in a dot or a blank");
     add("folder /f.txt", "x", "ends in a dot or a blank");
