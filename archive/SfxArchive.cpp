@@ -444,6 +444,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     // A relative folder is refused below: nothing in it is touched first.
     if (m_bRelativeFolderAllowed || FsIsAbsoluteFolder(strDestFolder))
         run.SweepLeftovers();
+    run.SetThreads(DecodeThreads());
     const int checked = CheckBeforeWriting(run);
     if (checked != SFX_OK)
         return Undo(checked, run);  // removes the folders the checks made
@@ -494,7 +495,7 @@ int CSfxArchive::WalkEntries(CFile& archive, const CString& strDestFolder, const
     // Entries are decoded ahead on the other cores; a file the archive names
     // twice is decoded in its turn, so that two entries in flight never
     // share a NAME.zun. The record of changes (FsTrace) wants one thread.
-    const unsigned threads = m_nDecodeThreads ? m_nDecodeThreads : CSfxDecodeAhead::ThreadsForThisMachine();
+    const unsigned threads = DecodeThreads();
     std::unique_ptr<CSfxDecodeAhead> ahead;
     std::vector<bool> aheadAllowed;
     if (threads > 1 && !FsTracing()) {
@@ -535,4 +536,9 @@ int CSfxArchive::WalkEntries(CFile& archive, const CString& strDestFolder, const
             pfnProgress(&m_entries[i], pContext);
     }
     return SFX_OK;
+}
+
+unsigned CSfxArchive::DecodeThreads() const
+{
+    return m_nDecodeThreads ? m_nDecodeThreads : CSfxDecodeAhead::ThreadsForThisMachine();
 }

@@ -138,6 +138,7 @@ private:
     int PrepareEntry(int nIndex, const CString& strDestFolder, bool rewriting);
     int PutInPlace(int nIndex, const CString& strDestFolder, const struct SfxDecodeOutcome& decoded, bool rewriting);
     bool IsRecordKept() const;
+    unsigned DecodeThreads() const;  // as set, or one per core
     int Undo(int result, CSfxTransaction& run);
     bool Pulse();
     // Keeps the text of a failure for tools, and puts it in the run's log

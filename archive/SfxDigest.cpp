@@ -1,11 +1,16 @@
 #include "SfxDigest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <set>
 #include <tuple>
 
 #include "archive/SfxLayout.h"
+#include "framework/FsTrace.h"
 
 namespace {
 
@@ -141,6 +146,8 @@ public:
         m_since = 0;
         return !m_fn || m_fn(m_context);
     }
+    // Called now, whatever was hashed (while waiting for other threads).
+    bool Now() const { return !m_fn || m_fn(m_context); }
 
 private:
     SfxPulseFn m_fn;
@@ -169,6 +176,60 @@ int HashRange(CFile& file, int64_t offset, int64_t length, Pulse& pulse, CSha256
     }
     *digest = hash.Finish();
     return SFX_OK;
+}
+
+// One entry's packed bytes against its digest.
+int CheckEntry(CFile& file, const SfxEntry& entry, const CSha256::Digest& expected, Pulse& pulse)
+{
+    CSha256::Digest digest;
+    const int result = HashRange(file, entry.m_nOffset, entry.m_nPackedSize, pulse, &digest);
+    return result == SFX_OK && digest != expected ? SFX_ERR_DAMAGED : result;
+}
+
+// The result of each job (an entry index), hashed on `threads` threads; the
+// calling thread takes its share with the caller's pulse, and pulses while
+// it waits for the others. Until the pulse asks to stop, every job is done
+// (a damaged entry does not stop the others: the first in order is named).
+std::vector<int> HashEntries(CFile& file, const SfxDirectory& directory, const SfxDigestSection& section,
+                             const std::vector<int>& jobs, Pulse& pulse, unsigned threads)
+{
+    std::vector<int> results(jobs.size(), SFX_ERR_CANCELLED);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](CFile& from, Pulse& beat) {
+        for (size_t k; !stop && (k = next++) < jobs.size();) {
+            try {
+                results[k] = CheckEntry(from, directory.Entry(jobs[k]), section.entries[jobs[k]], beat);
+            } catch (const CFileException&) {
+                results[k] = SFX_ERR_FILE_IO;
+            }
+            if (results[k] == SFX_ERR_CANCELLED)
+                stop = true;
+        }
+    };
+    // The record of changes (FsTrace) wants one thread; so do few jobs.
+    const size_t helpers = FsTracing() || jobs.size() < 2 ? 0 : std::min<size_t>(threads, jobs.size()) - 1;
+    std::atomic<size_t> finished{0};
+    std::vector<std::thread> started;
+    for (size_t h = 0; h < helpers; ++h)
+        started.emplace_back([&] {
+            CFile own;
+            if (own.Open(file.GetFilePath(), CFile::modeRead | CFile::shareDenyWrite)) {
+                Pulse quiet([](void* flag) { return !*static_cast<std::atomic<bool>*>(flag); }, &stop);
+                work(own, quiet);
+            }
+            ++finished;  // a handle it could not open leaves its share to the others
+        });
+    work(file, pulse);
+    // A helper may still hash a long entry: the caller's window answers meanwhile.
+    while (finished < helpers) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!pulse.Now())
+            stop = true;
+    }
+    for (std::thread& thread : started)
+        thread.join();
+    return results;
 }
 
 }  // namespace
@@ -260,7 +321,7 @@ bool SfxCarriesDigests(CFile& file)
 }
 
 int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
-                    int* pBadEntry)
+                    int* pBadEntry, unsigned threads)
 {
     *pBadEntry = -1;
     try {
@@ -285,22 +346,20 @@ int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* chec
         // Entries that share their packed bytes and their digest are hashed
         // once: a hand-made setup may point them all at one payload.
         std::set<std::tuple<int32_t, int32_t, CSha256::Digest>> matched;
+        std::vector<int> jobs;  // in the order the engine unpacks them
         for (int i = count - 1; i >= 0; --i) {
-            if (check && !check[i])
-                continue;
             const SfxEntry& entry = directory.Entry(i);
-            const auto key = std::make_tuple(entry.m_nOffset, entry.m_nPackedSize, section.entries[i]);
-            if (!matched.count(key)) {
-                result = HashRange(file, entry.m_nOffset, entry.m_nPackedSize, pulse, &digest);
-                if (result == SFX_OK && digest != section.entries[i])
-                    result = SFX_ERR_DAMAGED;
-                if (result != SFX_OK) {
-                    if (result == SFX_ERR_DAMAGED)
-                        *pBadEntry = i;
-                    return result;
-                }
-                matched.insert(key);
-            }
+            if ((!check || check[i]) && matched.insert(std::make_tuple(entry.m_nOffset, entry.m_nPackedSize, section.entries[i])).second)
+                jobs.push_back(i);
+        }
+        const std::vector<int> results = HashEntries(file, directory, section, jobs, pulse, threads);
+        // The first in that order that differs, as one thread would find it.
+        for (size_t k = 0; k < jobs.size(); ++k) {
+            if (results[k] == SFX_OK)
+                continue;
+            if (results[k] == SFX_ERR_DAMAGED)
+                *pBadEntry = jobs[k];
+            return results[k];
         }
         return SFX_OK;
     } catch (const CFileException&) {

@@ -68,8 +68,11 @@ bool SfxCarriesDigests(CFile& file);
 // digest differs (-1: the directory, the count or the digest section
 // itself), SFX_ERR_CANCELLED when the pulse returned false, or
 // SFX_ERR_FILE_IO (*pBadEntry -1) when `file` cannot be read.
+// With threads > 1 the entries are hashed side by side, each further thread
+// through a handle of its own on the file `file` names; the pulse is still
+// called on the calling thread only, and the answer is the same as with one.
 int SfxCheckDigests(CFile& file, const SfxDirectory& directory, const bool* check, SfxPulseFn pfnPulse, void* pContext,
-                    int* pBadEntry);
+                    int* pBadEntry, unsigned threads = 1);
 
 // The PE optional header's CheckSum as the loader and signing tools compute
 // it: the 16-bit sum with end-around carry of the whole file, taken as

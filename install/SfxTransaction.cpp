@@ -46,7 +46,7 @@ int CSfxTransaction::CheckBeforeWriting(bool relativeFolderAllowed, SfxPulseFn p
                    report.path.GetString());
         return result;
     };
-    int result = SfxCheckDigests(m_archive, m_directory, m_writes, pfnPulse, pContext, &m_nDamagedEntry);
+    int result = SfxCheckDigests(m_archive, m_directory, m_writes, pfnPulse, pContext, &m_nDamagedEntry, m_nThreads);
     if (result == SFX_OK && !SfxCarriesDigests(m_archive))
         SfxLog("check digests: no digests");  // nothing was compared: not "ok"
     else

@@ -51,6 +51,8 @@ public:
     // uninstaller (SfxUninstaller.h: the first imageLength bytes of the
     // setup, its program image) to be written with the run; before the checks.
     void KeepRecord(const CString& setupPath, int64_t imageLength);
+    // Threads that may check the digests side by side (1 by default).
+    void SetThreads(unsigned threads) { m_nThreads = threads; }
     // A file the walk put in place, for the record.
     void Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData);
 
@@ -76,6 +78,7 @@ private:
     SfxRunReport m_report;
     int m_nDamagedEntry = -1;
     bool m_bKeepRecord = false;
+    unsigned m_nThreads = 1;
     bool m_bFolderFoundEmpty = false;
     CString m_setupPath;
     int64_t m_nImageLength = 0;

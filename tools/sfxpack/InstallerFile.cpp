@@ -6,6 +6,7 @@
 
 #include "Host.h"
 #include "HostText.h"
+#include "PackEntries.h"
 #include "Tool.h"
 #include "archive/SfxArchive.h"
 #include "archive/SfxVersion.h"
@@ -83,7 +84,8 @@ int InstallerFile::CheckDigests(int* badEntry)
     CFile file;
     if (!file.Open(m_setupPath.Ansi(), CFile::modeRead | CFile::shareDenyWrite))
         return SFX_ERR_OPEN_SELF;
-    return SfxCheckDigests(file, m_archive->GetDirectory(), nullptr, [](void*) { return !Interrupted(); }, nullptr, badEntry);
+    return SfxCheckDigests(file, m_archive->GetDirectory(), nullptr, [](void*) { return !Interrupted(); }, nullptr, badEntry,
+                           DefaultThreadCount());
 }
 
 InstallerFile::ImageChecksum InstallerFile::CheckImageChecksum()

@@ -67,7 +67,7 @@ protected:
 
     // The check's verdict on image, and the entry it names (-2 unless damaged).
     std::pair<int, int> Check(const std::string& image, const bool* check = nullptr, SfxPulseFn pulse = nullptr,
-                              void* context = nullptr)
+                              void* context = nullptr, unsigned threads = 1)
     {
         WriteBinaryFile(m_path, image);
         CSfxArchive archive;
@@ -75,7 +75,7 @@ protected:
         CFile file;
         EXPECT_TRUE(file.Open(m_path, CFile::modeRead));
         int bad = -2;
-        const int result = SfxCheckDigests(file, archive.GetDirectory(), check, pulse, context, &bad);
+        const int result = SfxCheckDigests(file, archive.GetDirectory(), check, pulse, context, &bad, threads);
         return {result, result == SFX_ERR_DAMAGED ? bad : -2};
     }
 
@@ -102,6 +102,13 @@ TEST_F(DigestCheckTest, AChangedByteBehindTheImageNamesItsEntryOrTheDirectory)
         const size_t end = i < 2 ? m_payload[i + 1] : m_directory;
         for (size_t at : {m_payload[i], (m_payload[i] + end) / 2, end - 1})
             EXPECT_EQ(Check(Flip(m_image, at)), Verdict(SFX_ERR_DAMAGED, i)) << "entry " << i << " byte " << at;
+    }
+    // Side by side, the same verdicts: of two damaged entries, the one the
+    // engine unpacks first (the last record) is named, whichever ends first.
+    for (unsigned threads : {1u, 3u}) {
+        EXPECT_EQ(Check(Flip(Flip(m_image, m_payload[0]), m_payload[2]), nullptr, nullptr, nullptr, threads),
+                  Verdict(SFX_ERR_DAMAGED, 2));
+        EXPECT_EQ(Check(Flip(m_image, m_payload[1]), nullptr, nullptr, nullptr, threads), Verdict(SFX_ERR_DAMAGED, 1));
     }
     // The directory: a byte of a stored name still reads as a directory.
     EXPECT_EQ(Check(Flip(m_image, m_directory + 8)), Verdict(SFX_ERR_DAMAGED, -1));
