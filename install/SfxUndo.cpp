@@ -33,6 +33,15 @@ bool RemoveIfThere(const CString& path)
 
 std::string RecordKey(char kind, const CString& path) { return kind + SfxWindowsPathKey(path.str()); }
 
+// FNV-1a over the key's bytes: 64 bits on every build.
+uint64_t KeyHash(const std::string& key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : key)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
 }  // namespace
 
 CSfxUndo::CSfxUndo(const CString& folder) : m_folder(folder) {}
@@ -92,15 +101,36 @@ bool CSfxUndo::Record(Kind kind, const CString& path)
     return true;
 }
 
-bool CSfxUndo::WillMakeFolder(const CString& path)
+std::string CSfxUndo::StepKey(const Step& step) const
 {
-    return !m_recorded.insert(RecordKey(MADE_FOLDER, path)).second || Record(MADE_FOLDER, path);
+    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : step.path);
 }
+
+int CSfxUndo::FindStep(Kind kind, const std::string& key) const
+{
+    const auto range = m_stepsByKey.equal_range(KeyHash(key));
+    for (auto it = range.first; it != range.second; ++it)
+        if (m_steps[it->second].kind == kind && StepKey(m_steps[it->second]) == key)
+            return static_cast<int>(it->second);
+    return -1;
+}
+
+bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath)
+{
+    const std::string key = RecordKey(kind, keyPath);
+    if (FindStep(kind, key) >= 0)
+        return true;
+    if (!Record(kind, path))
+        return false;
+    m_stepsByKey.emplace(KeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
+    return true;
+}
+
+bool CSfxUndo::WillMakeFolder(const CString& path) { return RecordOnce(MADE_FOLDER, path, path); }
 
 bool CSfxUndo::WillWriteFile(const CString& tempPath, bool replacing)
 {
-    const Kind kind = replacing ? REPLACED : NEW_FILE;
-    return !m_recorded.insert(RecordKey(kind, FinalPath(tempPath))).second || Record(kind, tempPath);
+    return RecordOnce(replacing ? REPLACED : NEW_FILE, tempPath, FinalPath(tempPath));
 }
 
 bool CSfxUndo::MakeDurable(CString* pError)
@@ -122,12 +152,33 @@ bool CSfxUndo::MakeDurable(CString* pError)
     return true;
 }
 
-void CSfxUndo::Written(const CString& tempPath) { m_written.insert(SfxWindowsPathKey(FinalPath(tempPath).str())); }
+void CSfxUndo::Written(const CString& tempPath)
+{
+    const CString finalPath = FinalPath(tempPath);
+    bool named = false;
+    for (const Kind kind : {NEW_FILE, REPLACED}) {
+        const int step = FindStep(kind, RecordKey(kind, finalPath));
+        if (step < 0)
+            continue;
+        if (m_written.size() < m_steps.size())
+            m_written.resize(m_steps.size());
+        m_written[static_cast<size_t>(step)] = true;
+        named = true;
+    }
+    if (!named)
+        m_writtenUnrecorded.insert(SfxWindowsPathKey(finalPath.str()));
+}
 
 bool CSfxUndo::HasWritten(const CString& tempPath) const
 {
-    // As the file system compares names: the backup name says which host.
-    return m_written.count(SfxWindowsPathKey(FinalPath(tempPath).str())) != 0;
+    // As the file system compares names: the key says which host.
+    const CString finalPath = FinalPath(tempPath);
+    for (const Kind kind : {NEW_FILE, REPLACED}) {
+        const int step = FindStep(kind, RecordKey(kind, finalPath));
+        if (step >= 0 && static_cast<size_t>(step) < m_written.size() && m_written[static_cast<size_t>(step)])
+            return true;
+    }
+    return m_writtenUnrecorded.count(SfxWindowsPathKey(finalPath.str())) != 0;
 }
 
 std::vector<CString> CSfxUndo::MadeFolders() const
@@ -315,8 +366,9 @@ bool CSfxUndo::Rollback(CString* pProblemPath)
             if (it->kind == MADE_ABOVE)
                 UndoStep(*it, &problem);
         m_steps.clear();
-        m_recorded.clear();
+        m_stepsByKey.clear();
         m_written.clear();
+        m_writtenUnrecorded.clear();
     } else {
         m_journal.Abort();
     }

@@ -22,6 +22,7 @@
 #pragma once
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/File.h"
@@ -114,6 +115,13 @@ private:
     };
 
     bool Record(Kind kind, const CString& path);
+    // Records a change once however often it is asked for: keyPath is what
+    // Windows would take for one name (a file's final path, a folder's).
+    bool RecordOnce(Kind kind, const CString& path, const CString& keyPath);
+    // The step of that kind whose key is `key` (kind and Windows' key of
+    // the path), or -1.
+    int FindStep(Kind kind, const std::string& key) const;
+    std::string StepKey(const Step& step) const;
     bool ReadJournal();
     void RemoveBackups();
     bool UndoStep(const Step& step, CString* pProblemPath);
@@ -126,8 +134,13 @@ private:
 
     CString m_folder;
     std::vector<Step> m_steps;
-    std::set<std::string> m_recorded;  // kind and path key of each record, so that none is made twice
-    std::set<std::string> m_written;   // path keys of the final files in place
+    // Each change recorded once, found by a hash of its kind and its path's
+    // key that points at its step: some bytes a change, where sets of the
+    // keys held every path twice more (equal hashes are told apart by the
+    // steps themselves).
+    std::unordered_multimap<uint64_t, uint32_t> m_stepsByKey;
+    std::vector<bool> m_written;                // per step: its file's new content is in place
+    std::set<std::string> m_writtenUnrecorded;  // path keys of files in place that no step names
     std::vector<CString> m_removedFolders;
     CFile m_journal;
     bool m_bOwnsJournal = false;  // this run wrote it, or is recovering it

@@ -384,6 +384,27 @@ TEST_F(SilentTest, AWindowStartedWhileAnotherSetupRunsLeavesThatRunsFilesAlone)
     CloseHandle(running);
 }
 
+TEST_F(SilentTest, TheMarkerKeepsTheUserDataWhateverTheSwitchesAsTheReadmeSays)
+{
+    // /S /DISCARD over an installation that holds the marker: kept all the same.
+    const CString earlier = EarlierInstallation();
+    WriteBinaryFile(earlier + "\\user\\keep01.pst", "the marker");
+    EXPECT_EQ(0, Run("/S /DISCARD \"/LOG=" + std::string(m_log) + "\""));
+    EXPECT_EQ("the user's messages", ReadOr(earlier + "\\user\\keep02.pst", "<missing>"));
+    EXPECT_NE(std::string::npos, Log().find("user data kept")) << Log();
+
+    // /D= into a copy of an installation: a new installation, its user data kept.
+    const CString copy = m_tmp.Path() + "\\copy";
+    CreateDirectoryA(copy, nullptr);
+    CreateDirectoryA(copy + "\\user", nullptr);
+    WriteBinaryFile(copy + "\\user\\keep01.pst", "the marker");
+    WriteBinaryFile(copy + "\\user\\keep02.pst", "copied messages");
+    EXPECT_EQ(0, Run("/S \"/LOG=" + std::string(m_log) + "\" /D=" + std::string(copy)));
+    EXPECT_EQ("copied messages", ReadOr(copy + "\\user\\keep02.pst", "<missing>"));
+    EXPECT_EQ(m_files[0].content, ReadOr(copy + "\\Rendo.exe", "<missing>"));
+    EXPECT_NE(std::string::npos, Log().find("2 to write into " + std::string(copy) + "\\; user data kept")) << Log();
+}
+
 TEST_F(SilentTest, ADamagedSetupWritesNothing)
 {
     std::string bytes = ReadBinaryFile(m_setup);
