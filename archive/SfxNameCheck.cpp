@@ -283,3 +283,11 @@ std::string SfxParentFolder(const CString& path)
             last = i;
     return last < 0 ? std::string() : path.Left(last == 0 || text[last - 1] == ':' ? last + 1 : last).str();
 }
+
+uint64_t SfxKeyHash(const std::string& key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : key)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}

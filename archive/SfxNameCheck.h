@@ -2,6 +2,7 @@
 // tool share these rules, so that sfxpack refuses exactly what an installer
 // would treat as damage.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "framework/String.h"
@@ -65,6 +66,9 @@ bool SfxNamesEqualIgnoringCase(const CString& a, const CString& b);
 // a slash taken for a backslash, and the dots and blanks that end a name
 // part dropped ("c.txt." and "c.txt " open "c.txt").
 std::string SfxWindowsPathKey(const std::string& gbk);
+// A 64-bit hash of such a key (FNV-1a), the same on every build: indexes
+// that find a name by it keep a few bytes a name instead of the key.
+uint64_t SfxKeyHash(const std::string& key);
 
 // True when the two relative paths open the same file on Windows.
 bool SfxNamesNameTheSameFile(const CString& a, const CString& b);

@@ -81,12 +81,14 @@ private:
 void CSfxInstallRecord::AddFile(const SfxRecordedFile& file)
 {
     const std::string key = SfxWindowsPathKey(file.path.str());
-    const auto found = m_fileIndex.find(key);
-    if (found != m_fileIndex.end()) {
-        m_files[found->second] = file;
-        return;
-    }
-    m_fileIndex[key] = m_files.size();
+    const uint64_t hash = SfxKeyHash(key);
+    const auto range = m_fileIndex.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (SfxWindowsPathKey(m_files[it->second].path.str()) == key) {
+            m_files[it->second] = file;
+            return;
+        }
+    m_fileIndex.emplace(hash, static_cast<uint32_t>(m_files.size()));
     m_files.push_back(file);
 }
 

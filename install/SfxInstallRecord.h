@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/Sha256.h"
@@ -60,7 +61,9 @@ public:
 
 private:
     std::vector<SfxRecordedFile> m_files;
-    std::map<std::string, size_t> m_fileIndex;  // Windows' key of the path -> index
+    // A hash of Windows' key of each path -> its index (equal hashes are
+    // told apart by the paths themselves).
+    std::unordered_multimap<uint64_t, uint32_t> m_fileIndex;
     std::vector<CString> m_folders;
     std::map<std::string, size_t> m_folderIndex;
 };

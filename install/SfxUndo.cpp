@@ -33,15 +33,6 @@ bool RemoveIfThere(const CString& path)
 
 std::string RecordKey(char kind, const CString& path) { return kind + SfxWindowsPathKey(path.str()); }
 
-// FNV-1a over the key's bytes: 64 bits on every build.
-uint64_t KeyHash(const std::string& key)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : key)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
-}
-
 }  // namespace
 
 CSfxUndo::CSfxUndo(const CString& folder) : m_folder(folder) {}
@@ -108,7 +99,7 @@ std::string CSfxUndo::StepKey(const Step& step) const
 
 int CSfxUndo::FindStep(Kind kind, const std::string& key) const
 {
-    const auto range = m_stepsByKey.equal_range(KeyHash(key));
+    const auto range = m_stepsByKey.equal_range(SfxKeyHash(key));
     for (auto it = range.first; it != range.second; ++it)
         if (m_steps[it->second].kind == kind && StepKey(m_steps[it->second]) == key)
             return static_cast<int>(it->second);
@@ -122,7 +113,7 @@ bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath
         return true;
     if (!Record(kind, path))
         return false;
-    m_stepsByKey.emplace(KeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
+    m_stepsByKey.emplace(SfxKeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
     return true;
 }
 
