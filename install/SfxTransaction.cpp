@@ -114,8 +114,22 @@ void CSfxTransaction::KeepRecord(const CString& setupPath, int64_t imageLength)
 
 void CSfxTransaction::Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData)
 {
+    // Straight into the record: a run of many files holds each once.
     if (m_bKeepRecord)
-        m_installed.push_back({CSfxUndo::FinalPath(tempPath).Mid(m_folder.GetLength()), size, digest, userData});
+        Record().AddFile({CSfxUndo::FinalPath(tempPath).Mid(m_folder.GetLength()), size, digest, userData});
+}
+
+CSfxInstallRecord& CSfxTransaction::Record()
+{
+    // What earlier installations wrote stays named: a file an earlier
+    // version installed and this one no longer ships is still theirs.
+    if (!m_bRecordRead) {
+        m_bRecordRead = true;
+        CString readError;
+        if (FileExists(CSfxInstallRecord::PathIn(m_folder)) && !m_record.Read(m_folder, &readError))
+            SfxLog("the earlier record cannot be read (%s); a new one is written", readError.GetString());
+    }
+    return m_record;
 }
 
 bool CSfxTransaction::Commit(CString* pError)
@@ -125,22 +139,12 @@ bool CSfxTransaction::Commit(CString* pError)
 
 bool CSfxTransaction::WriteRecord(CString* pError)
 {
-    // What earlier installations wrote stays named: a file an earlier
-    // version installed and this one no longer ships is still theirs.
-    CSfxInstallRecord record;
-    CString readError;
+    CSfxInstallRecord& record = Record();
     const CString finalPath = CSfxInstallRecord::PathIn(m_folder);
-    if (FileExists(finalPath) && !record.Read(m_folder, &readError))
-        SfxLog("the earlier record cannot be read (%s); a new one is written", readError.GetString());
     if (m_bFolderFoundEmpty || m_undo.MadeTheFolder())
         record.AddFolder(CString());
     for (const CString& folder : m_undo.MadeFolders())
         record.AddFolder(folder.Mid(m_folder.GetLength()));
-    for (const SfxRecordedFile& file : m_installed)
-        record.AddFile(file);
-    // Held once from here on, in the record: a run of many files is at its
-    // largest while the record is written.
-    std::vector<SfxRecordedFile>().swap(m_installed);
     if (!PutInPlace(finalPath, record.Serialize(), pError))
         return false;
     SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.FileCount()),

@@ -65,6 +65,9 @@ public:
     const std::vector<CString>& RemovedFolders() const { return m_undo.RemovedFolders(); }
 
 private:
+    // The record as earlier installations left it, once: the files this
+    // run installs go into it as they are put in place.
+    CSfxInstallRecord& Record();
     bool WriteRecord(CString* pError);
     bool WriteUninstaller(CString* pError);
     bool PutInPlace(const CString& finalPath, const std::string& bytes, CString* pError);
@@ -82,5 +85,6 @@ private:
     bool m_bFolderFoundEmpty = false;
     CString m_setupPath;
     int64_t m_nImageLength = 0;
-    std::vector<SfxRecordedFile> m_installed;
+    CSfxInstallRecord m_record;
+    bool m_bRecordRead = false;
 };
