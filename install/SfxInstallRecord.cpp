@@ -107,13 +107,34 @@ std::vector<CString> CSfxInstallRecord::Folders() const { return m_folders; }
 
 std::string CSfxInstallRecord::Serialize() const
 {
-    std::string text = kTag;
-    for (const SfxRecordedFile& file : m_files)
-        text += "F\t" + std::to_string(file.size) + "\t" + Hex(file.digest) + "\t" + (file.userData ? "u" : "-") + "\t" +
-                std::to_string(file.path.GetLength()) + "\t" + file.path.str() + "\n";
-    for (const CString& folder : m_folders)
-        text += "D\t" + std::to_string(folder.GetLength()) + "\t" + folder.str() + "\n";
-    return text + "END\t" + Hex(CSha256::Of(text.data(), text.size())) + "\n";
+    std::string text;
+    Serialize([&](const std::string& piece) { text += piece; });
+    return text;
+}
+
+void CSfxInstallRecord::Serialize(const std::function<void(const std::string&)>& write) const
+{
+    // The END line holds the SHA-256 of everything before it.
+    CSha256 hash;
+    std::string piece = kTag;
+    const auto flush = [&](bool always) {
+        if (!always && piece.size() < (64u << 10))
+            return;
+        hash.Update(piece.data(), piece.size());
+        write(piece);
+        piece.clear();
+    };
+    for (const SfxRecordedFile& file : m_files) {
+        piece += "F\t" + std::to_string(file.size) + "\t" + Hex(file.digest) + "\t" + (file.userData ? "u" : "-") + "\t" +
+                 std::to_string(file.path.GetLength()) + "\t" + file.path.str() + "\n";
+        flush(false);
+    }
+    for (const CString& folder : m_folders) {
+        piece += "D\t" + std::to_string(folder.GetLength()) + "\t" + folder.str() + "\n";
+        flush(false);
+    }
+    flush(true);
+    write("END\t" + Hex(hash.Finish()) + "\n");
 }
 
 bool CSfxInstallRecord::Parse(const std::string& bytes)

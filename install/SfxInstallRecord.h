@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     size_t FolderCount() const { return m_folders.size(); }
 
     std::string Serialize() const;
+    // The same bytes, handed out in pieces of some 64 KiB: a record of many
+    // files is never held whole in memory as text.
+    void Serialize(const std::function<void(const std::string&)>& write) const;
     // False, leaving the record empty, for anything but a whole record.
     bool Parse(const std::string& bytes);
 

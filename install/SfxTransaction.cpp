@@ -145,7 +145,10 @@ bool CSfxTransaction::WriteRecord(CString* pError)
         record.AddFolder(CString());
     for (const CString& folder : m_undo.MadeFolders())
         record.AddFolder(folder.Mid(m_folder.GetLength()));
-    if (!PutInPlace(finalPath, record.Serialize(), pError))
+    const auto write = [&record](CFile& file) {
+        record.Serialize([&file](const std::string& piece) { file.Write(piece.data(), static_cast<UINT>(piece.size())); });
+    };
+    if (!PutInPlace(finalPath, write, pError))
         return false;
     SfxLog("recorded %d files and %d folders in %s", static_cast<int>(record.FileCount()),
            static_cast<int>(record.FolderCount()), finalPath.GetString());
@@ -155,11 +158,12 @@ bool CSfxTransaction::WriteRecord(CString* pError)
 bool CSfxTransaction::WriteUninstaller(CString* pError)
 {
     std::string bytes;
+    const auto write = [&bytes](CFile& file) { file.Write(bytes.data(), static_cast<UINT>(bytes.size())); };
     return SfxMakeUninstaller(m_setupPath, m_nImageLength, &bytes, pError) &&
-           PutInPlace(m_folder + SFX_UNINSTALLER_NAME, bytes, pError);
+           PutInPlace(m_folder + SFX_UNINSTALLER_NAME, write, pError);
 }
 
-bool CSfxTransaction::PutInPlace(const CString& finalPath, const std::string& bytes, CString* pError)
+bool CSfxTransaction::PutInPlace(const CString& finalPath, const std::function<void(CFile&)>& write, CString* pError)
 {
     // Written beside, then moved in as every installed file is, under the
     // record of change planned for it.
@@ -173,7 +177,7 @@ bool CSfxTransaction::PutInPlace(const CString& finalPath, const std::string& by
         return false;
     }
     try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        write(file);
         file.Close();
     } catch (const CFileException& e) {
         *pError = e.GetErrorText();

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "archive/SfxDirectory.h"
@@ -70,7 +71,9 @@ private:
     CSfxInstallRecord& Record();
     bool WriteRecord(CString* pError);
     bool WriteUninstaller(CString* pError);
-    bool PutInPlace(const CString& finalPath, const std::string& bytes, CString* pError);
+    // Writes the file beside its final name through `write` (which throws
+    // CFileException on a failure), then moves it in.
+    bool PutInPlace(const CString& finalPath, const std::function<void(CFile&)>& write, CString* pError);
 
 
     CString m_folder;
