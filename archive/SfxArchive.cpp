@@ -24,6 +24,9 @@
 
 namespace {
 
+// Packed bytes below which an entry is decoded in its turn, not ahead.
+constexpr int32_t kSmallestDecodedAhead = 4096;
+
 uint32_t LittleEndian32(const unsigned char* b)
 {
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
@@ -494,13 +497,21 @@ int CSfxArchive::WalkEntries(CFile& archive, const CString& strDestFolder, const
     CSfxRunState* state = RunState(fallbackState);
     // Entries are decoded ahead on the other cores; a file the archive names
     // twice is decoded in its turn, so that two entries in flight never
-    // share a NAME.zun. The record of changes (FsTrace) wants one thread.
+    // share a NAME.zun, and so is a small one, which decodes in less time
+    // than handing it to another thread costs. The record of changes
+    // (FsTrace) wants one thread.
     const unsigned threads = DecodeThreads();
     std::unique_ptr<CSfxDecodeAhead> ahead;
     std::vector<bool> aheadAllowed;
     if (threads > 1 && !FsTracing()) {
-        ahead.reset(new CSfxDecodeAhead(GetArchivePath(), threads, IsRecordKept()));
         aheadAllowed = NamedOnce(writes);
+        int large = 0;
+        for (int i = 0; i < m_nEntryCount; ++i) {
+            aheadAllowed[i] = aheadAllowed[i] && m_entries[i].m_nPackedSize >= kSmallestDecodedAhead;
+            large += aheadAllowed[i];
+        }
+        if (large > 1)
+            ahead.reset(new CSfxDecodeAhead(GetArchivePath(), threads, IsRecordKept()));
     }
     std::vector<bool> submitted(static_cast<size_t>(m_nEntryCount));
     int nextToSubmit = m_nEntryCount - 1;

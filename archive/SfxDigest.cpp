@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <cstring>
@@ -209,7 +211,9 @@ std::vector<int> HashEntries(CFile& file, const SfxDirectory& directory, const S
     };
     // The record of changes (FsTrace) wants one thread; so do few jobs.
     const size_t helpers = FsTracing() || jobs.size() < 2 ? 0 : std::min<size_t>(threads, jobs.size()) - 1;
-    std::atomic<size_t> finished{0};
+    size_t finished = 0;
+    std::mutex mutex;
+    std::condition_variable ended;
     std::vector<std::thread> started;
     for (size_t h = 0; h < helpers; ++h)
         started.emplace_back([&] {
@@ -218,15 +222,24 @@ std::vector<int> HashEntries(CFile& file, const SfxDirectory& directory, const S
                 Pulse quiet([](void* flag) { return !*static_cast<std::atomic<bool>*>(flag); }, &stop);
                 work(own, quiet);
             }
-            ++finished;  // a handle it could not open leaves its share to the others
+            // A handle it could not open leaves its share to the others.
+            std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+            ended.notify_one();
         });
     work(file, pulse);
-    // A helper may still hash a long entry: the caller's window answers meanwhile.
+    // A helper may still hash a long entry: the caller's window answers
+    // meanwhile, and the wait ends as soon as the last helper does.
+    std::unique_lock<std::mutex> lock(mutex);
     while (finished < helpers) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!pulse.Now())
-            stop = true;
+        if (ended.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
+            lock.unlock();
+            if (!pulse.Now())
+                stop = true;
+            lock.lock();
+        }
     }
+    lock.unlock();
     for (std::thread& thread : started)
         thread.join();
     return results;

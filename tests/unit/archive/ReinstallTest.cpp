@@ -209,9 +209,11 @@ protected:
     void WriteManyEntries(int damagedAt)
     {
         std::vector<SfxPackedEntry> entries;
+        TestRandom random(240);
         for (int i = 0; i < 240; ++i) {
             const std::string name = i == 7 ? "Rendo.exe" : "data\\f" + std::to_string(i % 12) + "\\n" + std::to_string(i) + ".txt";
-            const std::string packed = PackBytes(std::string(500 + i * 37, static_cast<char>('a' + i % 26)) + name);
+            // Random bytes: packed, each is large enough to be decoded ahead.
+            const std::string packed = PackBytes(std::string(3, static_cast<char>('a' + i % 26)) + random.Bytes(4200 + i * 7) + name);
             entries.push_back({name + ".zup", i == damagedAt ? packed.substr(0, packed.size() - 1) : packed});
         }
         entries.push_back({"data\\text.txt.zup", PackBytes("new text")});
