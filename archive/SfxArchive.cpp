@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "archive/Sha256.h"
 #include "framework/FileSystem.h"
 #include "framework/FsTrace.h"
+#include "framework/HashIndex.h"
 #include "framework/Mbcs.h"
 #include "install/SfxTransaction.h"
 #include "install/SfxUndo.h"
@@ -216,14 +216,20 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
         // that file's temporary file, and would overwrite or delete it. On
         // Windows that is so whatever the letter case, with a slash for a
         // backslash, and with dots or blanks after the name.
-        std::unordered_set<std::string> installedKeys;
-        for (int i = 0; i < m_nEntryCount; ++i) {
+        // Found by hashes of the keys, which a set of the keys themselves
+        // would hold a second time for every entry.
+        const auto installedKey = [&](uint32_t i) {
             const std::string& stored = m_entries[i].m_strName.str();
-            installedKeys.insert(SfxWindowsPathKey(stored.substr(0, stored.size() - SFX_NAME_SUFFIX_LENGTH)));
-        }
-        for (int i = 0; i < m_nEntryCount; ++i)
-            if (installedKeys.count(SfxWindowsPathKey(m_entries[i].m_strName.str())))
+            return SfxWindowsPathKey(stored.substr(0, stored.size() - SFX_NAME_SUFFIX_LENGTH));
+        };
+        CHashIndex installed;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(m_nEntryCount); ++i)
+            installed.Add(SfxKeyHash(installedKey(i)), i);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(m_nEntryCount); ++i) {
+            const std::string key = SfxWindowsPathKey(m_entries[i].m_strName.str());
+            if (installed.Find(SfxKeyHash(key), [&](uint32_t j) { return installedKey(j) == key; }) >= 0)
                 return SFX_ERR_DAMAGED;
+        }
     } catch (const CFileException& e) {
         Failed(e.GetErrorText(), e.m_lOsError);
         return SFX_ERR_DAMAGED;
@@ -480,13 +486,29 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
 
 std::vector<bool> CSfxArchive::NamedOnce(const bool* writes) const
 {
-    std::unordered_map<std::string, int> uses;
-    for (int i = 0; i < m_nEntryCount; ++i)
-        if (writes[i])
-            ++uses[SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].GetName()).str())];
+    // Each installed name's first entry, found by a hash of its key: no
+    // second copy of every name.
+    const auto key = [&](uint32_t i) { return SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].m_strName).str()); };
+    CHashIndex firsts;
+    std::vector<uint32_t> firstOf(static_cast<size_t>(m_nEntryCount));
+    std::vector<bool> repeated(static_cast<size_t>(m_nEntryCount));
+    for (uint32_t i = 0; i < static_cast<uint32_t>(m_nEntryCount); ++i) {
+        if (!writes[i])
+            continue;
+        const std::string k = key(i);
+        const uint64_t hash = SfxKeyHash(k);
+        const int64_t first = firsts.Find(hash, [&](uint32_t j) { return key(j) == k; });
+        if (first < 0) {
+            firsts.Add(hash, i);
+            firstOf[i] = i;
+        } else {
+            firstOf[i] = static_cast<uint32_t>(first);
+            repeated[static_cast<size_t>(first)] = true;
+        }
+    }
     std::vector<bool> once(static_cast<size_t>(m_nEntryCount));
     for (int i = 0; i < m_nEntryCount; ++i)
-        once[i] = writes[i] && uses[SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].GetName()).str())] == 1;
+        once[i] = writes[i] && !repeated[firstOf[i]];
     return once;
 }
 

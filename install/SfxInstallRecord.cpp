@@ -1,6 +1,8 @@
 #include "SfxInstallRecord.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "archive/SfxNameCheck.h"
 #include "framework/File.h"
@@ -82,14 +84,20 @@ void CSfxInstallRecord::AddFile(const SfxRecordedFile& file)
 {
     const std::string key = SfxWindowsPathKey(file.path.str());
     const uint64_t hash = SfxKeyHash(key);
-    const auto range = m_fileIndex.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it)
-        if (SfxWindowsPathKey(m_files[it->second].path.str()) == key) {
-            m_files[it->second] = file;
-            return;
-        }
-    m_fileIndex.emplace(hash, static_cast<uint32_t>(m_files.size()));
-    m_files.push_back(file);
+    const int64_t found = m_fileIndex.Find(hash, [&](uint32_t i) { return SfxWindowsPathKey(m_files[i].path) == key; });
+    if (found >= 0) {
+        KeptFile& kept = m_files[static_cast<size_t>(found)];
+        // The same spelling keeps its text: a reinstallation that names
+        // every file again adds nothing to the store.
+        if (file.path != kept.path)
+            kept.path = m_paths.Keep(file.path);
+        kept.size = file.size;
+        kept.digest = file.digest;
+        kept.userData = file.userData;
+        return;
+    }
+    m_fileIndex.Add(hash, static_cast<uint32_t>(m_files.size()));
+    m_files.push_back({file.size, file.digest, m_paths.Keep(file.path), file.userData});
 }
 
 void CSfxInstallRecord::AddFolder(const CString& path)
@@ -101,7 +109,14 @@ void CSfxInstallRecord::AddFolder(const CString& path)
     m_folders.push_back(path);
 }
 
-std::vector<SfxRecordedFile> CSfxInstallRecord::Files() const { return m_files; }
+std::vector<SfxRecordedFile> CSfxInstallRecord::Files() const
+{
+    std::vector<SfxRecordedFile> files;
+    files.reserve(m_files.size());
+    for (const KeptFile& file : m_files)
+        files.push_back(Out(file));
+    return files;
+}
 
 std::vector<CString> CSfxInstallRecord::Folders() const { return m_folders; }
 
@@ -124,9 +139,12 @@ void CSfxInstallRecord::Serialize(const std::function<void(const std::string&)>&
         write(piece);
         piece.clear();
     };
-    for (const SfxRecordedFile& file : m_files) {
+    for (const KeptFile& file : m_files) {
+        const size_t length = std::strlen(file.path);
         piece += "F\t" + std::to_string(file.size) + "\t" + Hex(file.digest) + "\t" + (file.userData ? "u" : "-") + "\t" +
-                 std::to_string(file.path.GetLength()) + "\t" + file.path.str() + "\n";
+                 std::to_string(length) + "\t";
+        piece.append(file.path, length);
+        piece += "\n";
         flush(false);
     }
     for (const CString& folder : m_folders) {
@@ -155,7 +173,7 @@ bool CSfxInstallRecord::Parse(const std::string& bytes)
             if (hex.size() != 65 || hex.back() != '\n' || !FromHex(hex.substr(0, 64), &digest) ||
                 digest != CSha256::Of(bytes.data(), at))
                 return false;
-            *this = parsed;
+            *this = std::move(parsed);
             return true;
         }
         if (kind == "F") {

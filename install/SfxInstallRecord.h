@@ -23,11 +23,12 @@
 #include <map>
 #include <string>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "archive/Sha256.h"
+#include "framework/HashIndex.h"
 #include "framework/String.h"
+#include "framework/TextStore.h"
 
 constexpr char SFX_RECORD_NAME[] = "sfxinstall.zjn";
 
@@ -64,10 +65,20 @@ public:
     static CString PathIn(const CString& folder) { return folder + SFX_RECORD_NAME; }
 
 private:
-    std::vector<SfxRecordedFile> m_files;
+    // A file as kept here: its path in m_paths, not in a string of its own.
+    struct KeptFile {
+        uint64_t size;
+        CSha256::Digest digest;
+        const char* path;
+        bool userData;
+    };
+    static SfxRecordedFile Out(const KeptFile& file) { return {file.path, file.size, file.digest, file.userData}; }
+
+    CTextStore m_paths;
+    std::vector<KeptFile> m_files;
     // A hash of Windows' key of each path -> its index (equal hashes are
     // told apart by the paths themselves).
-    std::unordered_multimap<uint64_t, uint32_t> m_fileIndex;
+    CHashIndex m_fileIndex;
     std::vector<CString> m_folders;
     std::map<std::string, size_t> m_folderIndex;
 };

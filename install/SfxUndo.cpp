@@ -47,7 +47,7 @@ CString CSfxUndo::BackupPath(const CString& finalPath) { return finalPath + SFX_
 
 CString CSfxUndo::JournalPath(const CString& folder) { return folder + SFX_JOURNAL_NAME; }
 
-void CSfxUndo::FolderMadeBeforeJournal(const CString& path) { m_steps.push_back({MADE_ABOVE, path}); }
+void CSfxUndo::FolderMadeBeforeJournal(const CString& path) { m_steps.push_back({MADE_ABOVE, m_paths.Keep(path)}); }
 
 bool CSfxUndo::StartJournal(CString* pError)
 {
@@ -88,22 +88,19 @@ bool CSfxUndo::Record(Kind kind, const CString& path)
         }
         m_bPending = true;
     }
-    m_steps.push_back({kind, path});
+    m_steps.push_back({kind, m_paths.Keep(path)});
     return true;
 }
 
 std::string CSfxUndo::StepKey(const Step& step) const
 {
-    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : step.path);
+    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : CString(step.path));
 }
 
 int CSfxUndo::FindStep(Kind kind, const std::string& key) const
 {
-    const auto range = m_stepsByKey.equal_range(SfxKeyHash(key));
-    for (auto it = range.first; it != range.second; ++it)
-        if (m_steps[it->second].kind == kind && StepKey(m_steps[it->second]) == key)
-            return static_cast<int>(it->second);
-    return -1;
+    return static_cast<int>(m_stepsByKey.Find(
+        SfxKeyHash(key), [&](uint32_t step) { return m_steps[step].kind == kind && StepKey(m_steps[step]) == key; }));
 }
 
 bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath)
@@ -113,7 +110,7 @@ bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath
         return true;
     if (!Record(kind, path))
         return false;
-    m_stepsByKey.emplace(SfxKeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
+    m_stepsByKey.Add(SfxKeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
     return true;
 }
 
@@ -185,7 +182,7 @@ bool CSfxUndo::MadeTheFolder() const
 {
     const std::string folder = SfxParentFolder(JournalPath(m_folder));
     for (const Step& step : m_steps)
-        if (step.kind == MADE_ABOVE && step.path.str() == folder)
+        if (step.kind == MADE_ABOVE && step.path == folder)
             return true;
     return false;
 }
@@ -194,7 +191,7 @@ std::set<std::string> CSfxUndo::TouchedFolders() const
 {
     std::set<std::string> folders;
     for (const Step& step : m_steps) {
-        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : step.path;
+        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : CString(step.path);
         const std::string parent = SfxParentFolder(path);
         if (!parent.empty())
             folders.insert(parent);
@@ -357,7 +354,8 @@ bool CSfxUndo::Rollback(CString* pProblemPath)
             if (it->kind == MADE_ABOVE)
                 UndoStep(*it, &problem);
         m_steps.clear();
-        m_stepsByKey.clear();
+        m_paths.Clear();
+        m_stepsByKey.Clear();
         m_written.clear();
         m_writtenUnrecorded.clear();
     } else {
@@ -391,7 +389,7 @@ bool CSfxUndo::ReadJournal()
             break;
         const CString path = m_folder + CString(bytes.data() + at + 3, static_cast<int>(length));
         if (kind == MADE_FOLDER || kind == NEW_FILE || kind == REPLACED)
-            m_steps.push_back({kind, path});
+            m_steps.push_back({kind, m_paths.Keep(path)});
         else if (kind == COMMITTED)
             m_bCommitted = true;
         else

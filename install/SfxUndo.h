@@ -22,11 +22,12 @@
 #pragma once
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/File.h"
+#include "framework/HashIndex.h"
 #include "framework/String.h"
+#include "framework/TextStore.h"
 
 class CSfxUndo {
 public:
@@ -111,7 +112,7 @@ private:
     };
     struct Step {
         Kind kind;
-        CString path;  // full path
+        const char* path;  // full path, kept in m_paths
     };
 
     bool Record(Kind kind, const CString& path);
@@ -134,11 +135,12 @@ private:
 
     CString m_folder;
     std::vector<Step> m_steps;
+    CTextStore m_paths;  // the steps' paths, end to end
     // Each change recorded once, found by a hash of its kind and its path's
     // key that points at its step: some bytes a change, where sets of the
     // keys held every path twice more (equal hashes are told apart by the
     // steps themselves).
-    std::unordered_multimap<uint64_t, uint32_t> m_stepsByKey;
+    CHashIndex m_stepsByKey;
     std::vector<bool> m_written;                // per step: its file's new content is in place
     std::set<std::string> m_writtenUnrecorded;  // path keys of files in place that no step names
     std::vector<CString> m_removedFolders;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "framework/HashIndex.h"
 #include "framework/Mbcs.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
+#include "framework/TextStore.h"
 
 namespace {
 
@@ -157,6 +162,32 @@ TEST(CStringArray, SetAtGrowAppendsAndFillsGaps)
     ASSERT_EQ(a.GetSize(), 5);
     EXPECT_TRUE(a.GetAt(2).IsEmpty());
     EXPECT_EQ(a[4], "five");
+}
+
+// Keys whose hashes are equal, across the index's growth: each is found
+// by the caller's own comparison, never by the hash alone.
+TEST(CHashIndex, TellsEqualHashesApartThroughGrowth)
+{
+    CHashIndex index;
+    for (uint32_t i = 0; i < 100; ++i)
+        index.Add(i % 3 == 0 ? 7 : 1000 + i, i);
+    for (uint32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(index.Find(i % 3 == 0 ? 7 : 1000 + i, [&](uint32_t v) { return v == i; }), int64_t(i));
+    EXPECT_EQ(index.Find(7, [](uint32_t v) { return v == 1; }), -1);
+    EXPECT_EQ(index.Find(12345, [](uint32_t) { return true; }), -1);
+}
+
+// Texts stay where they were kept while blocks fill and long ones come.
+TEST(CTextStore, KeptTextsStayWhole)
+{
+    CTextStore store;
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text = i % 1000 == 999 ? std::string(40000, 'x') : "text " + std::to_string(i);
+        kept.emplace_back(store.Keep(text), text);
+    }
+    for (const auto& k : kept)
+        EXPECT_EQ(std::string(k.first), k.second);
 }
 
 }  // namespace
