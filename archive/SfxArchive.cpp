@@ -165,6 +165,7 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
         if (count > static_cast<uint64_t>(length - SFX_TRAILER_LENGTH) / (SFX_RECORD_FIXED_LENGTH + SFX_MIN_NAME_LENGTH))
             return SFX_ERR_DAMAGED;
         m_entries.assign(count, SfxEntry());
+        m_names.Clear();
         m_nEntryCount = static_cast<int>(count);
 
         // Walk the records backwards from the trailer, checking before each
@@ -189,7 +190,8 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
 
             SfxEntry& entry = m_entries[i];
             entry.m_nPackedSize = static_cast<int32_t>(packedSize);
-            entry.SetName(CString(name, static_cast<int>(nameLength)));
+            entry.m_pName = m_names.Keep(name, nameLength);
+            entry.m_nNameLength = static_cast<int32_t>(nameLength);
             entry.m_nOffset = static_cast<int32_t>(offset);
             const SfxNameProblem problem = SfxCheckStoredName(name, static_cast<int>(nameLength));
             if (problem != SFX_NAME_OK) {
@@ -219,14 +221,14 @@ int CSfxArchive::ReadDirectory(CString strArchivePath)
         // Found by hashes of the keys, which a set of the keys themselves
         // would hold a second time for every entry.
         const auto installedKey = [&](uint32_t i) {
-            const std::string& stored = m_entries[i].m_strName.str();
-            return SfxWindowsPathKey(stored.substr(0, stored.size() - SFX_NAME_SUFFIX_LENGTH));
+            const SfxEntry& entry = m_entries[i];
+            return SfxWindowsPathKey(std::string(entry.m_pName, entry.m_nNameLength - SFX_NAME_SUFFIX_LENGTH));
         };
         CHashIndex installed;
         for (uint32_t i = 0; i < static_cast<uint32_t>(m_nEntryCount); ++i)
             installed.Add(SfxKeyHash(installedKey(i)), i);
         for (uint32_t i = 0; i < static_cast<uint32_t>(m_nEntryCount); ++i) {
-            const std::string key = SfxWindowsPathKey(m_entries[i].m_strName.str());
+            const std::string key = SfxWindowsPathKey(std::string(m_entries[i].m_pName, m_entries[i].m_nNameLength));
             if (installed.Find(SfxKeyHash(key), [&](uint32_t j) { return installedKey(j) == key; }) >= 0)
                 return SFX_ERR_DAMAGED;
         }
@@ -339,13 +341,13 @@ bool CSfxArchive::IsRecordKept() const { return m_pRun && m_bKeepInstallRecord; 
 bool CSfxArchive::IsProtected(int index) const
 {
     CSfxAppState* app = AfxGetAppState();
-    const CString& stored = m_entries[index].m_strName;
+    const CString stored = m_entries[index].GetName();
     return app && IsInStringList(app->m_protectedFiles, stored.Left(stored.GetLength() - SFX_NAME_SUFFIX_LENGTH));
 }
 
 bool CSfxArchive::IsEntryWritten(int index, bool keepDataMode, CStringArray& protectedFiles) const
 {
-    const CString& stored = m_entries[index].m_strName;
+    const CString stored = m_entries[index].GetName();
     const CString finalName = stored.Left(stored.GetLength() - SFX_NAME_SUFFIX_LENGTH);
     return !(keepDataMode && IsInStringList(protectedFiles, finalName));
 }
@@ -488,7 +490,7 @@ std::vector<bool> CSfxArchive::NamedOnce(const bool* writes) const
 {
     // Each installed name's first entry, found by a hash of its key: no
     // second copy of every name.
-    const auto key = [&](uint32_t i) { return SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].m_strName).str()); };
+    const auto key = [&](uint32_t i) { return SfxWindowsPathKey(CSfxUndo::FinalPath(m_entries[i].GetName()).str()); };
     CHashIndex firsts;
     std::vector<uint32_t> firstOf(static_cast<size_t>(m_nEntryCount));
     std::vector<bool> repeated(static_cast<size_t>(m_nEntryCount));

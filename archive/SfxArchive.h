@@ -30,6 +30,7 @@
 #include "archive/SfxResult.h"
 #include "framework/File.h"
 #include "framework/String.h"
+#include "framework/TextStore.h"
 #include "framework/StringArray.h"
 
 class CSfxTransaction;
@@ -117,6 +118,7 @@ public:
     // One element per directory record of the last ReadDirectory: as many
     // as the file holds (the format's 32-bit count), not a fixed table.
     std::vector<SfxEntry> m_entries;
+    CTextStore m_names;  // the entries' names
     int m_nEntryCount = 0;
 
 private:

@@ -7,19 +7,16 @@
 
 #include "framework/String.h"
 
-// One directory record.
+// One directory record. Its name is kept by whoever read the directory (the
+// reader keeps every name end to end, not in a string each), and lives as
+// long as that reader's directory.
 struct SfxEntry {
-    CString m_strName;      // stored name, still with its 4-byte suffix
+    const char* m_pName = "";  // stored name, still with its 4-byte suffix; NUL-terminated
+    int32_t m_nNameLength = 0;
     int32_t m_nPackedSize = 0;
     int32_t m_nOffset = 0;
 
-    void Reset()
-    {
-        m_strName.Empty();
-        m_nPackedSize = 0;
-    }
-    CString GetName() const { return m_strName; }
-    void SetName(CString name) { m_strName = name; }
+    CString GetName() const { return CString(m_pName, m_nNameLength); }
 };
 
 struct SfxDirectory {

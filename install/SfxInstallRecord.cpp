@@ -1,5 +1,6 @@
 #include "SfxInstallRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -157,21 +158,59 @@ void CSfxInstallRecord::Serialize(const std::function<void(const std::string&)>&
 
 bool CSfxInstallRecord::Parse(const std::string& bytes)
 {
+    size_t at = 0;
+    return Parse([&](char* buffer, size_t size) {
+        const size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+    });
+}
+
+bool CSfxInstallRecord::Parse(const std::function<size_t(char*, size_t)>& read)
+{
     *this = CSfxInstallRecord();
+    // The record is read through a window that always holds the longest
+    // line whole (its fields and a path of at most 0xFFFF bytes) unless
+    // the record ends first: a record of many files is never held whole
+    // beside what is parsed from it.
+    constexpr size_t kLongestLine = 0xFFFF + 200;
+    std::string window;
+    bool ended = false;
+    const auto fill = [&](size_t at) {
+        char buffer[1 << 16];
+        while (!ended && window.size() - at < 2 * kLongestLine) {
+            const size_t n = read(buffer, sizeof buffer);
+            if (n == 0)
+                ended = true;
+            window.append(buffer, n);
+        }
+    };
+    CSha256 hash;  // of everything before the END line
     const size_t tagLength = sizeof(kTag) - 1;
-    if (bytes.compare(0, tagLength, kTag) != 0)
+    fill(0);
+    if (window.compare(0, tagLength, kTag) != 0)
         return false;
     CSfxInstallRecord parsed;
-    for (size_t at = tagLength; at < bytes.size();) {
-        CLineReader line(bytes, at);
+    for (size_t at = tagLength;;) {
+        if (at >= (64u << 10)) {
+            hash.Update(window.data(), at);
+            window.erase(0, at);
+            at = 0;
+        }
+        fill(at);
+        if (at >= window.size())
+            return false;  // no END line: cut short
+        CLineReader line(window, at);
         std::string kind;
         if (!line.Field(&kind))
             return false;
         if (kind == "END") {
-            std::string hex = bytes.substr(line.At());
+            std::string hex = window.substr(line.At());
+            hash.Update(window.data(), at);
             CSha256::Digest digest;
-            if (hex.size() != 65 || hex.back() != '\n' || !FromHex(hex.substr(0, 64), &digest) ||
-                digest != CSha256::Of(bytes.data(), at))
+            if (!ended || hex.size() != 65 || hex.back() != '\n' || !FromHex(hex.substr(0, 64), &digest) ||
+                digest != hash.Finish())
                 return false;
             *this = std::move(parsed);
             return true;
@@ -194,16 +233,25 @@ bool CSfxInstallRecord::Parse(const std::string& bytes)
         }
         at = line.At();
     }
-    return false;  // no END line: cut short
 }
 
 bool CSfxInstallRecord::Read(const CString& folder, CString* pError)
 {
     *this = CSfxInstallRecord();
-    std::string bytes;
-    if (!ReadWholeFile(PathIn(folder), &bytes, pError))
+    CFile file;
+    CFileException openError;
+    if (!file.Open(PathIn(folder), CFile::modeRead | CFile::shareDenyWrite, &openError)) {
+        *pError = openError.GetErrorText();
         return false;
-    if (!Parse(bytes)) {
+    }
+    bool parsed = false;
+    try {
+        parsed = Parse([&file](char* buffer, size_t size) { return static_cast<size_t>(file.Read(buffer, static_cast<UINT>(size))); });
+    } catch (const CFileException& e) {
+        *pError = e.GetErrorText();
+        return false;
+    }
+    if (!parsed) {
         *pError = PathIn(folder) + ": the record of the installation is damaged";
         return false;
     }

@@ -51,6 +51,9 @@ public:
     std::vector<CString> Folders() const;
     size_t FileCount() const { return m_files.size(); }
     size_t FolderCount() const { return m_folders.size(); }
+    // Room for this many files in all, made at once: growing by doubling
+    // would hold the old and the new list together at the largest moment.
+    void ReserveFiles(size_t files) { m_files.reserve(files); }
 
     std::string Serialize() const;
     // The same bytes, handed out in pieces of some 64 KiB: a record of many
@@ -58,6 +61,9 @@ public:
     void Serialize(const std::function<void(const std::string&)>& write) const;
     // False, leaving the record empty, for anything but a whole record.
     bool Parse(const std::string& bytes);
+    // The same from a reader that fills a buffer and returns how many bytes
+    // it put there, 0 at the end.
+    bool Parse(const std::function<size_t(char*, size_t)>& read);
 
     // Reads the record in the folder (ending in a backslash). False when it
     // is missing, cannot be read or is damaged; *pError says which.

@@ -43,7 +43,7 @@ void CSfxRunChecks::ForEachWrittenEntry(Visit visit) const
 {
     for (int i = m_directory.count - 1; i >= 0; --i)
         if (m_writes[i])
-            visit(i, m_folder + m_directory.Entry(i).m_strName);
+            visit(i, m_folder + m_directory.Entry(i).GetName());
 }
 
 int CSfxRunChecks::Stop(int code, const CString& path)

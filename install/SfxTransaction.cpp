@@ -1,5 +1,6 @@
 #include "SfxTransaction.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -33,7 +34,7 @@ int CSfxTransaction::CheckBeforeWriting(bool relativeFolderAllowed, SfxPulseFn p
         // besides its path for each file, and its ends.
         uint64_t record = 256;
         for (int i = 0; i < m_directory.count; ++i)
-            record += 100 + static_cast<uint64_t>(m_directory.Entry(i).m_strName.GetLength());
+            record += 100 + static_cast<uint64_t>(m_directory.Entry(i).m_nNameLength);
         checks.AddExtraBytes(static_cast<uint64_t>(m_nImageLength) + SFX_UNINSTALL_MAGIC_LENGTH + record);
     }
     const SfxRunReport& report = checks.Report();
@@ -128,6 +129,10 @@ CSfxInstallRecord& CSfxTransaction::Record()
         CString readError;
         if (FileExists(CSfxInstallRecord::PathIn(m_folder)) && !m_record.Read(m_folder, &readError))
             SfxLog("the earlier record cannot be read (%s); a new one is written", readError.GetString());
+        size_t files = 0;
+        for (int i = 0; i < m_directory.count; ++i)
+            files += m_writes[i] ? 1 : 0;
+        m_record.ReserveFiles(std::max(m_record.FileCount(), files));
     }
     return m_record;
 }

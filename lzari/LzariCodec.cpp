@@ -75,6 +75,8 @@ void CLzariCodec::FillInput()
         m_pInNext = m_inBuf;
         m_pInEnd = m_inBuf + n;
         m_nInBytes += n;
+        if (m_pInputRead)
+            m_pInputRead->fetch_add(n, std::memory_order_relaxed);
         return;
     }
     if (std::ferror(m_pIn))

@@ -28,6 +28,7 @@
 // what the encoder writes for that content. (Often the end then fails the
 // check above, but not always.)
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,9 @@ public:
     FILE* m_pOut;
     // Decode writes here instead of m_pOut when set (not owned).
     CLzariSink* m_pSink;
+    // When set, every block read from m_pIn is added here, for another
+    // thread to show how far one long run has come (not owned).
+    std::atomic<uint64_t>* m_pInputRead = nullptr;
 
 protected:
     enum {

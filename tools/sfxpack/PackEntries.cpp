@@ -190,6 +190,7 @@ private:
         const auto codec = std::make_unique<CLzariCodec>();
         codec->m_pIn = input;
         codec->m_pOut = stream;
+        codec->m_pInputRead = &m_bytesRead;
         errno = 0;
         codec->Encode();
         const int encodeErrno = errno;
@@ -283,6 +284,8 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             snapshot = m_progress;
         }
+        // Bytes as they are read, so that one large file moves the line too.
+        snapshot.bytesDone = std::max(snapshot.bytesDone, std::min(snapshot.bytesTotal, m_bytesRead.load()));
         m_request.progress(snapshot);
     }
 
@@ -290,6 +293,7 @@ private:
     const std::vector<PlannedEntry>& m_entries;
     OutputFile* m_out;
     std::atomic<size_t> m_next{0};  // the next entry a thread takes, in the output's order
+    std::atomic<uint64_t> m_bytesRead{0};  // by every encoder so far
     size_t m_window = 1;           // entries encoded or being encoded ahead of the output
     std::vector<std::thread> m_threads;
 

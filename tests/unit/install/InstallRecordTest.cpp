@@ -42,6 +42,28 @@ TEST(InstallRecordTest, ARecordCutShortOrChangedAnywhereIsRefusedWhole)
     }
 }
 
+// A record far larger than the window it is read through: every file
+// comes back, and a change deep inside is still found.
+TEST(InstallRecordTest, ALargeRecordIsReadWholeThroughItsWindow)
+{
+    CSfxInstallRecord record;
+    for (int i = 0; i < 6000; ++i)
+        record.AddFile({CString(("plugins\\set" + std::to_string(i % 97) + "\\file" + std::to_string(i) + ".dat").c_str()),
+                        static_cast<uint64_t>(i), CSha256::Of(&i, sizeof i), i % 5 == 0});
+    record.AddFolder("plugins");
+    const std::string bytes = record.Serialize();
+    ASSERT_GT(bytes.size(), 600000u);
+    CSfxInstallRecord read;
+    ASSERT_TRUE(read.Parse(bytes));
+    EXPECT_EQ(read.Serialize(), bytes);
+    for (size_t at : {bytes.size() / 3, bytes.size() - 80}) {
+        std::string changed = bytes;
+        changed[at] ^= 0x01;
+        EXPECT_FALSE(read.Parse(changed)) << at;
+    }
+    EXPECT_FALSE(read.Parse(bytes + "x"));
+}
+
 class InstallRecordEngineTest : public EngineTest {
 protected:
     InstallRecordEngineTest() { m_archive.SetKeepInstallRecord(true); }

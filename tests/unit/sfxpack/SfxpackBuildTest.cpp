@@ -42,18 +42,20 @@ namespace {
 
 class SfxpackBuildTest : public SfxpackFixture {
 protected:
-    // The entries of a built installer, by the installer's own reader.
+    // The entries of a built installer, by the installer's own reader,
+    // which keeps their names until the next call.
     std::vector<SfxEntry> ReadEntries(const fs::path& setup)
     {
         CString ansi;
         EXPECT_TRUE(AnsiFromHost(setup, &ansi));
-        CSfxArchive archive;
-        EXPECT_EQ(archive.ReadDirectory(ansi), SFX_OK);
+        m_reader = std::make_unique<CSfxArchive>();
+        EXPECT_EQ(m_reader->ReadDirectory(ansi), SFX_OK);
         std::vector<SfxEntry> entries;
-        for (int i = 0; i < archive.GetEntryCount(); ++i)
-            entries.push_back(archive.GetEntry(i));
+        for (int i = 0; i < m_reader->GetEntryCount(); ++i)
+            entries.push_back(m_reader->GetEntry(i));
         return entries;
     }
+    std::unique_ptr<CSfxArchive> m_reader;
 };
 
 // Files of many sizes and kinds, some large enough that the threads
@@ -621,6 +623,32 @@ TEST_F(SfxpackBuildTest, ATerminalShowsProgressUnlessQuiet)
             EXPECT_EQ(shown.back(), '\r') << shown;
         }
     }
+}
+
+// One large file moves the progress while it is packed, not only once done.
+TEST_F(SfxpackBuildTest, ProgressCountsTheBytesOfAFileBeingPacked)
+{
+    TestRandom random(5);
+    Write(Src("large.bin"), random.Bytes(8u << 20));
+    std::vector<PlanProblem> problems;
+    const std::vector<PlannedEntry> entries = CollectEntries(m_root / "src", &problems);
+    ASSERT_EQ(entries.size(), 1u);
+    OutputFile out(m_root / "setup.exe");
+    ASSERT_TRUE(out.Open());
+    PackRequest request;
+    request.entries = &entries;
+    request.threads = 1;
+    request.tempStem = m_root / "setup.exe.part";
+    request.outputShown = m_root / "setup.exe";
+    uint64_t partWay = 0;
+    request.progress = [&partWay](const PackProgress& p) {
+        if (p.entriesDone == 0 && p.bytesDone > 0 && p.bytesDone < p.bytesTotal)
+            partWay = p.bytesDone;
+    };
+    std::vector<SfxRecord> records;
+    std::string error;
+    EXPECT_TRUE(PackEntries(request, &out, &records, &error)) << error;
+    EXPECT_GT(partWay, 0u);
 }
 
 TEST_F(SfxpackBuildTest, AnInterruptStopsThePackingAndRemovesEveryTemporaryFile)
