@@ -278,7 +278,7 @@ int CSfxArchive::UnpackEntry(CFile* pArchive, int nIndex, const CString& strDest
     if (prepared != SFX_OK)
         return prepared;
     const SfxDecodeOutcome decoded =
-        SfxDecodeEntry(*pArchive, m_entries[nIndex], tempPath, IsRecordKept(), m_pfnPulse, m_pPulseContext);
+        SfxDecodeEntry(*pArchive, m_entries[nIndex], tempPath, IsRecordKept(), m_pfnPulse, m_pPulseContext, &m_nDecodedBytes);
     return PutInPlace(nIndex, strDestFolder, decoded, rewriting);
 }
 
@@ -398,6 +398,7 @@ int CSfxArchive::ExtractAll(CString strDestFolder, SfxProgressFn pfnProgress, vo
     m_strProblemPath.Empty();
     m_nSpaceNeeded = m_nSpaceAvailable = 0;
     m_nDamagedEntry = -1;
+    m_nDecodedBytes = 0;
     m_bWritten = false;
     m_bUndoneWhole = true;
 
@@ -535,7 +536,7 @@ int CSfxArchive::WalkEntries(CFile& archive, const CString& strDestFolder, const
             large += aheadAllowed[i];
         }
         if (large > 1)
-            ahead.reset(new CSfxDecodeAhead(GetArchivePath(), threads, IsRecordKept()));
+            ahead.reset(new CSfxDecodeAhead(GetArchivePath(), threads, IsRecordKept(), &m_nDecodedBytes));
     }
     std::vector<bool> submitted(static_cast<size_t>(m_nEntryCount));
     int nextToSubmit = m_nEntryCount - 1;

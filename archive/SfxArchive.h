@@ -22,6 +22,7 @@
 // what it made. A run that was killed outright is put back by the next run
 // in that folder, before anything else.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     // False when the last ExtractAll ended before its first write: the
     // folder is untouched, and the user may change something and try again.
     bool HasWritten() const { return m_bWritten; }
+    // The unpacked bytes this run has written so far, on every thread (the
+    // files not yet in place included): how far a long entry has come.
+    uint64_t DecodedBytes() const { return m_nDecodedBytes.load(std::memory_order_relaxed); }
     // False when a failed run could not put everything back; the next run
     // in that folder finishes the job.
     bool WasUndoneWhole() const { return m_bUndoneWhole; }
@@ -163,6 +167,7 @@ private:
     CSfxUndo* m_pUndo = nullptr;
     bool m_bKeepInstallRecord = false;
     unsigned m_nDecodeThreads = 0;
+    std::atomic<uint64_t> m_nDecodedBytes{0};
     int64_t m_nArchiveEnd = 0;
     int64_t m_nDirectoryStart = 0;
     uint32_t m_nTableOffset = 0;

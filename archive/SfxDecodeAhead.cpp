@@ -14,8 +14,9 @@ constexpr unsigned kMostThreads = 16;
 constexpr auto kPulseEvery = std::chrono::milliseconds(50);
 }  // namespace
 
-CSfxDecodeAhead::CSfxDecodeAhead(const CString& archivePath, unsigned workers, bool wantDigest)
-    : m_archivePath(archivePath), m_bWantDigest(wantDigest), m_nAhead(kAheadPerThread * std::max(1u, workers))
+CSfxDecodeAhead::CSfxDecodeAhead(const CString& archivePath, unsigned workers, bool wantDigest,
+                                 std::atomic<uint64_t>* pDecoded)
+    : m_archivePath(archivePath), m_bWantDigest(wantDigest), m_pDecoded(pDecoded), m_nAhead(kAheadPerThread * std::max(1u, workers))
 {
     for (unsigned i = 0; i < std::max(1u, workers); ++i)
         m_threads.emplace_back(&CSfxDecodeAhead::Work, this);
@@ -66,7 +67,8 @@ void CSfxDecodeAhead::Work()
         }
         SfxDecodeOutcome outcome;
         if (opened) {
-            outcome = SfxDecodeEntry(archive, job.entry, job.tempPath, m_bWantDigest, &CSfxDecodeAhead::KeepGoing, this);
+            outcome = SfxDecodeEntry(archive, job.entry, job.tempPath, m_bWantDigest, &CSfxDecodeAhead::KeepGoing, this,
+                                     m_pDecoded);
         } else {
             outcome.result = SFX_ERR_REOPEN_SELF;
             outcome.errorText = openError.GetErrorText();

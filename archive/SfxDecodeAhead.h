@@ -23,8 +23,10 @@
 class CSfxDecodeAhead {
 public:
     // workers: the threads to start (at least 1). wantDigest: each outcome
-    // carries the installed content's digest.
-    CSfxDecodeAhead(const CString& archivePath, unsigned workers, bool wantDigest);
+    // carries the installed content's digest. pDecoded: where the threads
+    // count the unpacked bytes they write (or null).
+    CSfxDecodeAhead(const CString& archivePath, unsigned workers, bool wantDigest,
+                    std::atomic<uint64_t>* pDecoded = nullptr);
     // Stops, as Stop does.
     ~CSfxDecodeAhead();
     CSfxDecodeAhead(const CSfxDecodeAhead&) = delete;
@@ -64,6 +66,7 @@ private:
 
     const CString m_archivePath;
     const bool m_bWantDigest;
+    std::atomic<uint64_t>* const m_pDecoded;
     const size_t m_nAhead;
     std::atomic<bool> m_bStop{false};
     mutable std::mutex m_mutex;

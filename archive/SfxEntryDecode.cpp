@@ -89,6 +89,8 @@ SfxDecodeOutcome CopyPayload(CFile& archive, const SfxEntry& entry, const CStrin
 }
 
 struct Seen {
+    bool hashing = false;
+    std::atomic<uint64_t>* decoded = nullptr;
     CSha256 hash;
     uint64_t size = 0;
 };
@@ -96,14 +98,17 @@ struct Seen {
 void SeeOutput(const unsigned char* data, size_t size, void* context)
 {
     auto* seen = static_cast<Seen*>(context);
-    seen->hash.Update(data, size);
+    if (seen->hashing)
+        seen->hash.Update(data, size);
+    if (seen->decoded)
+        seen->decoded->fetch_add(size, std::memory_order_relaxed);
     seen->size += size;
 }
 
 }  // namespace
 
 SfxDecodeOutcome SfxDecodeEntry(CFile& archive, const SfxEntry& entry, const CString& tempPath, bool wantDigest,
-                                SfxPulseFn pfnPulse, void* pContext)
+                                SfxPulseFn pfnPulse, void* pContext, std::atomic<uint64_t>* pDecoded)
 {
     const CString finalPath = CSfxUndo::FinalPath(tempPath);
     const CString newPath = CSfxUndo::NewPath(finalPath);
@@ -115,7 +120,10 @@ SfxDecodeOutcome SfxDecodeEntry(CFile& archive, const SfxEntry& entry, const CSt
     if (FsIsSpecialFile(newPath))
         FsDeleteFile(newPath);
     Seen seen;
-    const int decoded = LzariCodeFile(tempPath, newPath, false, pfnPulse, pContext, wantDigest ? SeeOutput : nullptr, &seen);
+    seen.hashing = wantDigest;
+    seen.decoded = pDecoded;
+    const int decoded =
+        LzariCodeFile(tempPath, newPath, false, pfnPulse, pContext, wantDigest || pDecoded ? SeeOutput : nullptr, &seen);
     FsDeleteFile(tempPath);
     if (decoded != LZARI_OK) {
         // A file that was not decoded whole must not pass for an installed one.

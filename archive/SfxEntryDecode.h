@@ -5,6 +5,7 @@
 // suffix included), decoded into NAME.zun, and the temporary file is
 // removed. On any failure neither file is left behind.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "archive/SfxDirectory.h"
@@ -26,5 +27,7 @@ struct SfxDecodeOutcome {
 // archive: open for reading, used only by this call while it runs.
 // pfnPulse: called during the work; false stops it (SFX_ERR_CANCELLED).
 // tempPath: the installation folder and the stored name.
+// pDecoded: when set, each block of unpacked bytes is counted there as it
+// is written, for a caller that shows how far one long entry has come.
 SfxDecodeOutcome SfxDecodeEntry(CFile& archive, const SfxEntry& entry, const CString& tempPath, bool wantDigest,
-                                SfxPulseFn pfnPulse, void* pContext);
+                                SfxPulseFn pfnPulse, void* pContext, std::atomic<uint64_t>* pDecoded = nullptr);

@@ -104,7 +104,14 @@ struct EngineRun {
         archive.SetPulse(&EngineRun::Pulse, this);
     }
 
-    static bool Pulse(void*) { return !Interrupted(); }
+    // Also moves the line while one long entry is unpacked.
+    static bool Pulse(void* context)
+    {
+        auto* self = static_cast<EngineRun*>(context);
+        const uint64_t decoded = std::min(self->progress.bytesTotal, self->archive.DecodedBytes());
+        self->line.Show(self->done, self->entries.size(), std::max(self->progress.bytesDone, decoded), self->progress.bytesTotal);
+        return !Interrupted();
+    }
     static int Progress(SfxEntry* entry, void* context);
 
     // The engine works in dest as the current folder, so that no conversion

@@ -208,6 +208,36 @@ TEST_F(EngineTest, TheLogSaysNoDigestsWhereTheSetupCarriesNone)
     EXPECT_EQ(digestLine(StubWithDigestSection()), "check digests: ok");
 }
 
+// How far one long entry has come shows while it is unpacked, on one
+// thread and on several.
+TEST_F(EngineTest, TheUnpackedBytesAreCountedWhileAnEntryIsDecoded)
+{
+    TestRandom random(9);
+    WriteArchive({{"large.bin", random.Text(1 << 20)}});
+    struct Seen {
+        CSfxArchive* archive;
+        uint64_t partWay = 0;
+        static bool Pulse(void* context)
+        {
+            auto* seen = static_cast<Seen*>(context);
+            const uint64_t decoded = seen->archive->DecodedBytes();
+            if (decoded > 0 && decoded < (1u << 20))
+                seen->partWay = decoded;
+            return true;
+        }
+    };
+    for (unsigned threads : {1u, 3u}) {
+        Seen seen{&m_archive};
+        m_archive.SetDecodeThreads(threads);
+        m_archive.SetPulse(&Seen::Pulse, &seen);
+        ASSERT_EQ(Extract(), SFX_OK);
+        EXPECT_EQ(m_archive.DecodedBytes(), 1u << 20);
+        if (threads == 1) {
+            EXPECT_GT(seen.partWay, 0u);
+        }
+    }
+}
+
 TEST(EnsureTrailingBackslash, LooksAtTheLastCharacter)
 {
     CSfxArchive archive;
