@@ -331,7 +331,7 @@ int CSfxArchive::PutInPlace(int nIndex, const CString& strDestFolder, const SfxD
     }
     m_pUndo->Written(tempPath);
     if (IsRecordKept())
-        m_pRun->Installed(tempPath, decoded.size, decoded.digest, IsProtected(nIndex));
+        m_pRun->Installed(nIndex, decoded.size, decoded.digest, IsProtected(nIndex));
     SfxLog("%s %s", replacing || rewriting ? "replaced" : "wrote", finalPath.GetString());
     return SFX_OK;
 }

@@ -83,22 +83,39 @@ private:
 
 void CSfxInstallRecord::AddFile(const SfxRecordedFile& file)
 {
-    const std::string key = SfxWindowsPathKey(file.path.str());
+    Add(file.path.GetString(), static_cast<size_t>(file.path.GetLength()), true, file.size, file.digest, file.userData);
+}
+
+void CSfxInstallRecord::AddFileKeptElsewhere(const char* path, size_t length, uint64_t size,
+                                             const CSha256::Digest& digest, bool userData)
+{
+    Add(path, length, false, size, digest, userData);
+}
+
+void CSfxInstallRecord::Add(const char* path, size_t length, bool copy, uint64_t size, const CSha256::Digest& digest,
+                            bool userData)
+{
+    length = std::min<size_t>(length, 0xFFFF);
+    const std::string spelled(path, length);
+    const std::string key = SfxWindowsPathKey(spelled);
     const uint64_t hash = SfxKeyHash(key);
-    const int64_t found = m_fileIndex.Find(hash, [&](uint32_t i) { return SfxWindowsPathKey(m_files[i].path) == key; });
+    const int64_t found = m_fileIndex.Find(hash, [&](uint32_t i) { return SfxWindowsPathKey(m_files[i].Path()) == key; });
+    const auto keep = [&]() { return copy ? m_paths.Keep(path, length) : path; };
     if (found >= 0) {
         KeptFile& kept = m_files[static_cast<size_t>(found)];
         // The same spelling keeps its text: a reinstallation that names
         // every file again adds nothing to the store.
-        if (file.path != kept.path)
-            kept.path = m_paths.Keep(file.path);
-        kept.size = file.size;
-        kept.digest = file.digest;
-        kept.userData = file.userData;
+        if (spelled != kept.Path()) {
+            kept.path = keep();
+            kept.length = static_cast<uint16_t>(length);
+        }
+        kept.size = size;
+        kept.digest = digest;
+        kept.userData = userData;
         return;
     }
     m_fileIndex.Add(hash, static_cast<uint32_t>(m_files.size()));
-    m_files.push_back({file.size, file.digest, m_paths.Keep(file.path), file.userData});
+    m_files.push_back({size, digest, keep(), static_cast<uint16_t>(length), userData});
 }
 
 void CSfxInstallRecord::AddFolder(const CString& path)
@@ -141,10 +158,9 @@ void CSfxInstallRecord::Serialize(const std::function<void(const std::string&)>&
         piece.clear();
     };
     for (const KeptFile& file : m_files) {
-        const size_t length = std::strlen(file.path);
         piece += "F\t" + std::to_string(file.size) + "\t" + Hex(file.digest) + "\t" + (file.userData ? "u" : "-") + "\t" +
-                 std::to_string(length) + "\t";
-        piece.append(file.path, length);
+                 std::to_string(file.length) + "\t";
+        piece.append(file.path, file.length);
         piece += "\n";
         flush(false);
     }

@@ -43,6 +43,9 @@ class CSfxInstallRecord {
 public:
     // Adds or replaces (as Windows compares names) a file, and adds a folder.
     void AddFile(const SfxRecordedFile& file);
+    // The same, with a path of `length` bytes that the caller keeps for as
+    // long as this record lives: the record points at it instead of a copy.
+    void AddFileKeptElsewhere(const char* path, size_t length, uint64_t size, const CSha256::Digest& digest, bool userData);
     void AddFolder(const CString& path);
     bool Empty() const { return m_files.empty() && m_folders.empty(); }
 
@@ -75,10 +78,16 @@ private:
     struct KeptFile {
         uint64_t size;
         CSha256::Digest digest;
-        const char* path;
+        const char* path;  // in m_paths, or kept by the caller; not NUL-terminated
+        uint16_t length;   // a Windows path is at most 32,767 UTF-16 characters, 65,534 bytes
         bool userData;
+        std::string Path() const { return std::string(path, length); }
     };
-    static SfxRecordedFile Out(const KeptFile& file) { return {file.path, file.size, file.digest, file.userData}; }
+    static SfxRecordedFile Out(const KeptFile& file)
+    {
+        return {CString(file.path, file.length), file.size, file.digest, file.userData};
+    }
+    void Add(const char* path, size_t length, bool copy, uint64_t size, const CSha256::Digest& digest, bool userData);
 
     CTextStore m_paths;
     std::vector<KeptFile> m_files;

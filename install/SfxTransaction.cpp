@@ -88,7 +88,8 @@ bool CSfxTransaction::RecordEveryChange(CString* pError)
                     return false;
                 }
             }
-        if (!m_undo.WillWriteFile(tempPath, replacing)) {
+        // The directory outlives the run: the journal points at its names.
+        if (!m_undo.WillWriteFile(tempPath, replacing, m_directory.Entry(i).m_pName)) {
             *pError = CSfxUndo::JournalPath(m_folder) + ": cannot record the change";
             return false;
         }
@@ -113,11 +114,14 @@ void CSfxTransaction::KeepRecord(const CString& setupPath, int64_t imageLength)
     m_bFolderFoundEmpty = !FileExists(m_folder.Left(m_folder.GetLength() - 1)) || FsIsEmptyFolder(m_folder);
 }
 
-void CSfxTransaction::Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData)
+void CSfxTransaction::Installed(int entry, uint64_t size, const CSha256::Digest& digest, bool userData)
 {
-    // Straight into the record: a run of many files holds each once.
+    // Straight into the record, which points at the directory's name: a run
+    // of many files holds each name once.
+    const SfxEntry& installed = m_directory.Entry(entry);
     if (m_bKeepRecord)
-        Record().AddFile({CSfxUndo::FinalPath(tempPath).Mid(m_folder.GetLength()), size, digest, userData});
+        Record().AddFileKeptElsewhere(installed.m_pName, installed.m_nNameLength - SFX_NAME_SUFFIX_LENGTH, size, digest,
+                                      userData);
 }
 
 CSfxInstallRecord& CSfxTransaction::Record()

@@ -25,6 +25,7 @@ class CSfxTransaction {
 public:
     // folder ends in a backslash; writes[i] is true for each entry the run
     // unpacks; `archive` is open on the setup the directory was read from.
+    // The directory's records and names must outlive the transaction.
     CSfxTransaction(const CString& folder, const SfxDirectory& directory, CFile& archive, const bool* writes);
 
     // What a run whose journal was lost left beside the directory's files.
@@ -54,8 +55,8 @@ public:
     void KeepRecord(const CString& setupPath, int64_t imageLength);
     // Threads that may check the digests side by side (1 by default).
     void SetThreads(unsigned threads) { m_nThreads = threads; }
-    // A file the walk put in place, for the record.
-    void Installed(const CString& tempPath, uint64_t size, const CSha256::Digest& digest, bool userData);
+    // The directory's entry the walk put in place, for the record.
+    void Installed(int entry, uint64_t size, const CSha256::Digest& digest, bool userData);
 
     // The run is whole: the record written (when kept), then everything
     // made durable and committed. False when that fails (then roll back).

@@ -69,7 +69,7 @@ bool CSfxUndo::StartJournal(CString* pError)
     return true;
 }
 
-bool CSfxUndo::Record(Kind kind, const CString& path)
+bool CSfxUndo::Record(Kind kind, const CString& path, const char* kept)
 {
     // One write per record, so that a killed run leaves whole records and
     // at most one cut short at the end.
@@ -88,13 +88,14 @@ bool CSfxUndo::Record(Kind kind, const CString& path)
         }
         m_bPending = true;
     }
-    m_steps.push_back({kind, m_paths.Keep(path)});
+    // Only what is below the folder is kept, and only when no one keeps it already.
+    m_steps.push_back({kind, kept && relative == kept ? kept : m_paths.Keep(relative)});
     return true;
 }
 
 std::string CSfxUndo::StepKey(const Step& step) const
 {
-    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : CString(step.path));
+    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(PathOf(step)) : PathOf(step));
 }
 
 int CSfxUndo::FindStep(Kind kind, const std::string& key) const
@@ -103,12 +104,12 @@ int CSfxUndo::FindStep(Kind kind, const std::string& key) const
         SfxKeyHash(key), [&](uint32_t step) { return m_steps[step].kind == kind && StepKey(m_steps[step]) == key; }));
 }
 
-bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath)
+bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath, const char* kept)
 {
     const std::string key = RecordKey(kind, keyPath);
     if (FindStep(kind, key) >= 0)
         return true;
-    if (!Record(kind, path))
+    if (!Record(kind, path, kept))
         return false;
     m_stepsByKey.Add(SfxKeyHash(key), static_cast<uint32_t>(m_steps.size() - 1));
     return true;
@@ -116,9 +117,9 @@ bool CSfxUndo::RecordOnce(Kind kind, const CString& path, const CString& keyPath
 
 bool CSfxUndo::WillMakeFolder(const CString& path) { return RecordOnce(MADE_FOLDER, path, path); }
 
-bool CSfxUndo::WillWriteFile(const CString& tempPath, bool replacing)
+bool CSfxUndo::WillWriteFile(const CString& tempPath, bool replacing, const char* keptName)
 {
-    return RecordOnce(replacing ? REPLACED : NEW_FILE, tempPath, FinalPath(tempPath));
+    return RecordOnce(replacing ? REPLACED : NEW_FILE, tempPath, FinalPath(tempPath), keptName);
 }
 
 bool CSfxUndo::MakeDurable(CString* pError)
@@ -174,7 +175,7 @@ std::vector<CString> CSfxUndo::MadeFolders() const
     std::vector<CString> folders;
     for (const Step& step : m_steps)
         if (step.kind == MADE_FOLDER)
-            folders.push_back(step.path);
+            folders.push_back(PathOf(step));
     return folders;
 }
 
@@ -191,7 +192,7 @@ std::set<std::string> CSfxUndo::TouchedFolders() const
 {
     std::set<std::string> folders;
     for (const Step& step : m_steps) {
-        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(step.path) : CString(step.path);
+        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(PathOf(step)) : PathOf(step);
         const std::string parent = SfxParentFolder(path);
         if (!parent.empty())
             folders.insert(parent);
@@ -215,7 +216,7 @@ void CSfxUndo::RemoveBackups()
     bool allRemoved = true;
     for (const Step& step : m_steps)
         if (step.kind == REPLACED)
-            allRemoved = RemoveIfThere(BackupPath(FinalPath(step.path))) && allRemoved;
+            allRemoved = RemoveIfThere(BackupPath(FinalPath(PathOf(step)))) && allRemoved;
     // The journal goes only once the backups are gone for good: a journal
     // gone and a backup back after a power cut would be a file no one knows.
     CString error;
@@ -231,7 +232,7 @@ CString CSfxUndo::FlushNewFiles() const
     // run's largest moment.
     std::vector<uint32_t> files;
     for (size_t i = 0; i < m_steps.size(); ++i) {
-        const CString finalPath = FinalPath(m_steps[i].path);
+        const CString finalPath = FinalPath(PathOf(m_steps[i]));
         if ((m_steps[i].kind == NEW_FILE || m_steps[i].kind == REPLACED) && FileExists(finalPath) &&
             !FsIsFolder(finalPath) && !FsIsSpecialFile(finalPath))
             files.push_back(static_cast<uint32_t>(i));
@@ -244,7 +245,7 @@ CString CSfxUndo::FlushNewFiles() const
     std::atomic<size_t> next{0};
     const auto work = [&](size_t worker) {
         for (size_t i; (i = next++) < files.size();) {
-            const CString finalPath = FinalPath(m_steps[files[i]].path);
+            const CString finalPath = FinalPath(PathOf(m_steps[files[i]]));
             if (!FsFlushFile(finalPath) && failed[worker].IsEmpty())
                 failed[worker] = finalPath + ": cannot flush the file";
         }
@@ -292,22 +293,23 @@ bool CSfxUndo::Commit(CString* pError)
 
 bool CSfxUndo::UndoStep(const Step& step, CString* pProblemPath)
 {
+    const CString path = PathOf(step);
     switch (step.kind) {
     case MADE_ABOVE:
     case MADE_FOLDER:
         // The names removed from it durable first: a power cut must not keep
         // the folder's removal and lose theirs, which the folder's removal
         // relies on. A folder that is not empty holds what the run did not make.
-        if (m_bOwnsJournal && FsIsFolder(step.path))
-            FsFlushFolder(step.path);
-        if (FsRemoveFolder(step.path))
-            m_removedFolders.push_back(step.path);
+        if (m_bOwnsJournal && FsIsFolder(path))
+            FsFlushFolder(path);
+        if (FsRemoveFolder(path))
+            m_removedFolders.push_back(path);
         return true;
     case NEW_FILE:
     case REPLACED: {
-        const CString finalPath = FinalPath(step.path);
+        const CString finalPath = FinalPath(path);
         const CString backupPath = BackupPath(finalPath);
-        FsDeleteFile(step.path);
+        FsDeleteFile(path);
         FsDeleteFile(NewPath(finalPath));
         if (step.kind == REPLACED && !FileExists(backupPath))
             return true;  // the earlier file never moved
@@ -387,9 +389,8 @@ bool CSfxUndo::ReadJournal()
         const size_t length = static_cast<unsigned char>(bytes[at + 1]) | static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8;
         if (at + 3 + length > bytes.size())
             break;
-        const CString path = m_folder + CString(bytes.data() + at + 3, static_cast<int>(length));
         if (kind == MADE_FOLDER || kind == NEW_FILE || kind == REPLACED)
-            m_steps.push_back({kind, m_paths.Keep(path)});
+            m_steps.push_back({kind, m_paths.Keep(bytes.data() + at + 3, length)});
         else if (kind == COMMITTED)
             m_bCommitted = true;
         else
@@ -413,8 +414,9 @@ bool CSfxUndo::Recover(const CString& folder, CString* pProblemPath)
         // The run was whole; only its backups (and temporary files) remain.
         for (const Step& step : left.m_steps)
             if (step.kind == NEW_FILE || step.kind == REPLACED) {
-                FsDeleteFile(step.path);
-                FsDeleteFile(NewPath(FinalPath(step.path)));
+                const CString path = left.PathOf(step);
+                FsDeleteFile(path);
+                FsDeleteFile(NewPath(FinalPath(path)));
             }
         left.RemoveBackups();
         return true;

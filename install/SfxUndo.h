@@ -52,7 +52,9 @@ public:
     bool WillMakeFolder(const CString& path);  // a folder below the installation folder
     // tempPath: the entry's temporary path (the installation folder and the
     // stored name); the final path is that without its last 4 bytes.
-    bool WillWriteFile(const CString& tempPath, bool replacing);
+    // keptName: the stored name itself, when the caller keeps it for as long
+    // as this object lives: the step then points at it instead of a copy.
+    bool WillWriteFile(const CString& tempPath, bool replacing, const char* keptName = nullptr);
     // Makes the records written so far durable (and, the first time, the
     // journal's own name in the folder); nothing when none is pending. Called
     // before any change that a record covers. False (with the file error in
@@ -112,13 +114,17 @@ private:
     };
     struct Step {
         Kind kind;
-        const char* path;  // full path, kept in m_paths
+        // Below the installation folder (kept in m_paths, or by the caller);
+        // a full path for MADE_ABOVE.
+        const char* path;
     };
+    CString PathOf(const Step& step) const { return step.kind == MADE_ABOVE ? CString(step.path) : m_folder + step.path; }
 
-    bool Record(Kind kind, const CString& path);
+    // kept: path's part below the folder, kept by the caller (or null).
+    bool Record(Kind kind, const CString& path, const char* kept = nullptr);
     // Records a change once however often it is asked for: keyPath is what
     // Windows would take for one name (a file's final path, a folder's).
-    bool RecordOnce(Kind kind, const CString& path, const CString& keyPath);
+    bool RecordOnce(Kind kind, const CString& path, const CString& keyPath, const char* kept = nullptr);
     // The step of that kind whose key is `key` (kind and Windows' key of
     // the path), or -1.
     int FindStep(Kind kind, const std::string& key) const;
