@@ -1,6 +1,9 @@
 #include "Sha256.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "archive/Sha256Hardware.h"
 
 // The compression function is written out 16 rounds at a time: the eight
 // working variables change roles by renaming instead of moving, and the
@@ -31,6 +34,14 @@ const uint32_t kRound[64] = {
 // Choose and majority in their forms with one operation less.
 #define SHA_CHOOSE(e, f, g) ((g) ^ ((e) & ((f) ^ (g))))
 #define SHA_MAJORITY(a, b, c) ((((a) ^ (b)) & ((b) ^ (c))) ^ (b))
+
+std::atomic<bool> g_useHardware{true};
+
+bool HardwareAvailable()
+{
+    static const bool available = Sha256HardwareAvailable();
+    return available;
+}
 
 inline uint32_t BigEndian32(const uint8_t* p)
 {
@@ -73,8 +84,16 @@ CSha256::CSha256()
 {
 }
 
+void CSha256::UseHardware(bool use) { g_useHardware = use; }
+
+bool CSha256::UsesHardware() { return g_useHardware.load(std::memory_order_relaxed) && HardwareAvailable(); }
+
 void CSha256::Blocks(const uint8_t* data, size_t count)
 {
+    if (UsesHardware()) {
+        Sha256HardwareBlocks(m_state, data, count);
+        return;
+    }
     for (; count > 0; --count, data += 64) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i)

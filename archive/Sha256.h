@@ -1,7 +1,8 @@
 // SHA-256 (FIPS 180-4), fed in pieces. The one digest of the project: the
 // digests a setup carries (SfxDigest.h) and sfxpack's comparison of decoded
-// entries. Standard C++ only; the installer checks every packed byte with
-// it before it writes anything, so it is written for speed (see the .cpp).
+// entries. The installer checks every packed byte with it before it writes
+// anything, so it is written for speed (see the .cpp), and uses x86's SHA
+// extensions where the processor has them (Sha256Hardware.h).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -18,6 +19,11 @@ public:
 
     // The digest of one piece of memory.
     static Digest Of(const void* data, size_t size);
+
+    // Whether the processor's SHA extensions are used where it has them (by
+    // default they are): tests compare the two ways on one machine.
+    static void UseHardware(bool use);
+    static bool UsesHardware();
 
 private:
     // Compresses `count` whole 64-byte blocks.

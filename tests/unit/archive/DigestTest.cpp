@@ -26,7 +26,9 @@ std::string Hex(const CSha256::Digest& digest)
     return out;
 }
 
-TEST(Sha256Test, KnownDigestsWhateverThePieces)
+// Both ways the digest is computed, on a processor with SHA extensions:
+// the portable code, and the extensions (which this machine may lack).
+TEST(Sha256Test, KnownDigestsWhateverThePiecesEitherWay)
 {
     const auto digest = [](const std::string& text, size_t piece) {
         CSha256 hash;
@@ -34,15 +36,27 @@ TEST(Sha256Test, KnownDigestsWhateverThePieces)
             hash.Update(text.data() + i, std::min(piece, text.size() - i));
         return Hex(hash.Finish());
     };
-    EXPECT_EQ(digest("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // Two blocks once padded.
-    const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    for (size_t piece : {size_t(1), size_t(7), two.size()})
-        EXPECT_EQ(digest(two, piece), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1") << piece;
-    // Whole blocks from the caller's memory, and pieces across block ends.
-    for (size_t piece : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(1000)})
-        EXPECT_EQ(digest(std::string(1000, 'a'), piece),
-                  "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3") << piece;
+    for (bool hardware : {false, true}) {
+        CSha256::UseHardware(hardware);
+        EXPECT_EQ(digest("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        // Two blocks once padded.
+        const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+        for (size_t piece : {size_t(1), size_t(7), two.size()})
+            EXPECT_EQ(digest(two, piece), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1") << piece;
+        // Whole blocks from the caller's memory, and pieces across block ends.
+        for (size_t piece : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(1000)})
+            EXPECT_EQ(digest(std::string(1000, 'a'), piece),
+                      "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3") << piece;
+    }
+    // Many lengths of random bytes give the same digest both ways.
+    TestRandom random(23);
+    for (size_t length = 0; length < 3000; length += 37) {
+        const std::string bytes = random.Bytes(length);
+        CSha256::UseHardware(false);
+        const CSha256::Digest portable = CSha256::Of(bytes.data(), bytes.size());
+        CSha256::UseHardware(true);
+        EXPECT_EQ(CSha256::Of(bytes.data(), bytes.size()), portable) << length;
+    }
 }
 
 // A setup of three entries on the stub with the section, checked as the
