@@ -5,16 +5,7 @@
 
 #include "archive/Sha256Hardware.h"
 
-// The compression function is written out 16 rounds at a time: the eight
-// working variables change roles by renaming instead of moving, and the
-// message schedule lives in a 16-word ring that each round extends in place.
-// The size-optimized Windows build never unrolls a loop by itself, so it
-// gets the same code as the native one (about 1.6 times the speed of the
-// plain loop there; bench/RESULTS.md).
-
-namespace {
-
-const uint32_t kRound[64] = {
+alignas(16) const uint32_t kSha256Rounds[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -23,6 +14,15 @@ const uint32_t kRound[64] = {
     0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+// The compression function is written out 16 rounds at a time: the eight
+// working variables change roles by renaming instead of moving, and the
+// message schedule lives in a 16-word ring that each round extends in place.
+// The size-optimized Windows build never unrolls a loop by itself, so it
+// gets the same code as the native one (about 1.6 times the speed of the
+// plain loop there; bench/RESULTS.md).
+
+namespace {
 
 // Macros rather than functions: a size-optimizing compiler would call a
 // function for each of them, several times a round.
@@ -100,9 +100,9 @@ void CSha256::Blocks(const uint8_t* data, size_t count)
             w[i] = BigEndian32(data + 4 * i);
         uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
         uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
-        const uint32_t* k = kRound;
+        const uint32_t* k = kSha256Rounds;
         SHA_16_ROUNDS(SHA_LOADED);
-        for (k = kRound + 16; k != kRound + 64; k += 16) {
+        for (k = kSha256Rounds + 16; k != kSha256Rounds + 64; k += 16) {
             SHA_16_ROUNDS(SHA_NEXT);
         }
         m_state[0] += a;

@@ -14,15 +14,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/timing.sh"
-sfxpack=$root/build/native/tools/sfxpack/sfxpack
-stub=$root/build/win32/app/OrvexStub.exe
 work=${WORK:-$root/build/memory}
 kind=${1:-} size=${2:-}
 [[ "$kind" =~ ^(files|large)$ && "$size" =~ ^[0-9]+$ ]] || { echo "usage: bench/memory.sh files COUNT | large MB" >&2; exit 1; }
-for f in "$sfxpack" "$stub"; do
-  [ -f "$f" ] || { echo "memory.sh: $f is missing; run 'make native win32' first" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "memory.sh: /usr/bin/time is missing: run scripts/install-deps.sh" >&2; exit 1; }
+need_built "$sfxpack" "$stub"
+need_tools /usr/bin/time
 mkdir -p "$work"
 tree=$work/$kind-$size
 if [ ! -f "$tree.complete" ]; then

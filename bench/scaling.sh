@@ -24,17 +24,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/timing.sh"
-sfxpack=$root/build/native/tools/sfxpack/sfxpack
-stub=$root/build/win32/app/OrvexStub.exe
 work=${WORK:-$root/build/scaling}
 runs=${RUNS:-3}
 big_runs=${BIG_RUNS:-1}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
-for f in "$sfxpack" "$stub"; do
-  [ -f "$f" ] || { echo "scaling.sh: $f is missing; run 'make native win32' first" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "scaling.sh: /usr/bin/time is missing: run scripts/install-deps.sh" >&2; exit 1; }
+need_built "$sfxpack" "$stub"
+need_tools /usr/bin/time
 mkdir -p "$work"
 trap 'wine_down' EXIT
 [ -n "${NO_WINE:-}" ] || wine_up

@@ -1,5 +1,26 @@
-# Sourced by bench/scaling.sh and bench/versus.sh: whole-process timing with
-# GNU time, medians, and the setup run unattended under Wine.
+# Sourced by bench/scaling.sh, bench/versus.sh and bench/memory.sh (after
+# they set `root`): the programs they time, whole-process timing with GNU
+# time, medians, and the setup run unattended under Wine.
+
+script=$(basename "$0")
+sfxpack=$root/build/native/tools/sfxpack/sfxpack
+stub=$root/build/win32/app/OrvexStub.exe
+
+# need_built FILE...: ends the script, naming what to build, when one is missing.
+need_built() {
+  local f
+  for f in "$@"; do
+    [ -f "$f" ] || { echo "$script: $f is missing; run 'make native win32' first" >&2; exit 1; }
+  done
+}
+
+# need_tools COMMAND...: the same for commands that install-deps installs.
+need_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null || { echo "$script: $t is missing: run scripts/install-deps.sh" >&2; exit 1; }
+  done
+}
 
 # timed OUT CMD...: runs CMD with its output discarded; appends "SECONDS
 # MAXRSS_KB CPU_SECONDS" to the file OUT: the wall time from the clock in

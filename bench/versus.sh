@@ -22,17 +22,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/timing.sh"
-sfxpack=$root/build/native/tools/sfxpack/sfxpack
-stub=$root/build/win32/app/OrvexStub.exe
 client=$root/build/win32/examples/Rendo.exe
 work=${WORK:-$root/build/versus}
 runs=${RUNS:-7}
-for f in "$sfxpack" "$stub" "$client"; do
-  [ -f "$f" ] || { echo "versus.sh: $f is missing; run 'make native win32' first" >&2; exit 1; }
-done
-for t in /usr/bin/time zip unzip 7z taskset; do
-  command -v "$t" >/dev/null || { echo "versus.sh: $t is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
+need_built "$sfxpack" "$stub" "$client"
+need_tools /usr/bin/time zip unzip 7z taskset
 trap 'wine_down' EXIT
 [ -n "${NO_WINE:-}" ] || wine_up
 

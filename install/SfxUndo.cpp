@@ -95,7 +95,7 @@ bool CSfxUndo::Record(Kind kind, const CString& path, const char* kept)
 
 std::string CSfxUndo::StepKey(const Step& step) const
 {
-    return RecordKey(step.kind, step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(PathOf(step)) : PathOf(step));
+    return RecordKey(step.kind, NameOf(step));
 }
 
 int CSfxUndo::FindStep(Kind kind, const std::string& key) const
@@ -192,8 +192,7 @@ std::set<std::string> CSfxUndo::TouchedFolders() const
 {
     std::set<std::string> folders;
     for (const Step& step : m_steps) {
-        const CString path = step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(PathOf(step)) : PathOf(step);
-        const std::string parent = SfxParentFolder(path);
+        const std::string parent = SfxParentFolder(NameOf(step));
         if (!parent.empty())
             folders.insert(parent);
     }
@@ -216,7 +215,7 @@ void CSfxUndo::RemoveBackups()
     bool allRemoved = true;
     for (const Step& step : m_steps)
         if (step.kind == REPLACED)
-            allRemoved = RemoveIfThere(BackupPath(FinalPath(PathOf(step)))) && allRemoved;
+            allRemoved = RemoveIfThere(BackupPath(NameOf(step))) && allRemoved;
     // The journal goes only once the backups are gone for good: a journal
     // gone and a backup back after a power cut would be a file no one knows.
     CString error;
@@ -232,7 +231,7 @@ CString CSfxUndo::FlushNewFiles() const
     // run's largest moment.
     std::vector<uint32_t> files;
     for (size_t i = 0; i < m_steps.size(); ++i) {
-        const CString finalPath = FinalPath(PathOf(m_steps[i]));
+        const CString finalPath = NameOf(m_steps[i]);
         if ((m_steps[i].kind == NEW_FILE || m_steps[i].kind == REPLACED) && FileExists(finalPath) &&
             !FsIsFolder(finalPath) && !FsIsSpecialFile(finalPath))
             files.push_back(static_cast<uint32_t>(i));
@@ -245,7 +244,7 @@ CString CSfxUndo::FlushNewFiles() const
     std::atomic<size_t> next{0};
     const auto work = [&](size_t worker) {
         for (size_t i; (i = next++) < files.size();) {
-            const CString finalPath = FinalPath(PathOf(m_steps[files[i]]));
+            const CString finalPath = NameOf(m_steps[files[i]]);
             if (!FsFlushFile(finalPath) && failed[worker].IsEmpty())
                 failed[worker] = finalPath + ": cannot flush the file";
         }

@@ -119,6 +119,11 @@ private:
         const char* path;
     };
     CString PathOf(const Step& step) const { return step.kind == MADE_ABOVE ? CString(step.path) : m_folder + step.path; }
+    // The name the step changes: a file's final path, a folder's path.
+    CString NameOf(const Step& step) const
+    {
+        return step.kind == NEW_FILE || step.kind == REPLACED ? FinalPath(PathOf(step)) : PathOf(step);
+    }
 
     // kept: path's part below the folder, kept by the caller (or null).
     bool Record(Kind kind, const CString& path, const char* kept = nullptr);
