@@ -239,16 +239,19 @@ TEST_F(StubProcessTest, ASecondSetupNamesTheOtherSetupNotTheClientAndInstallsOnc
 {
     const CString dest = m_tmp.Path() + "\\Orvex";
     PrepareReinstall(dest, NewVersion());
-    const CString exe = WriteLongSetup(2, {{"Rendo.exe.zup", PackBytes("new client")}},
+    const CString exe = WriteLongSetup(4, {{"Rendo.exe.zup", PackBytes("new client")}},
                                        {{"data\\text.txt.zup", PackBytes("new text")}});
-    // Both windows open; the first installs into the folder the second was
-    // also told to use.
+    // Both windows open; the first installs into the folder the second is
+    // also told to use. The second window is up before the first starts,
+    // so that the first's copying is not spent waiting for a process to start.
     InstallerProcess first(exe);
-    const HWND dlg1 = StartInstalling(first, dest);
+    const HWND dlg1 = first.WaitForDialog();
     ASSERT_TRUE(dlg1);
     InstallerProcess second(exe);
     const HWND dlg2 = second.WaitForDialog();
     ASSERT_TRUE(dlg2);
+    SetDialogItemText(dlg1, IDC_DEST_PATH, dest.GetString());
+    ClickDialogItem(dlg1, IDC_START);
     ASSERT_TRUE(WaitUntil([&] { return DialogItemText(dlg1, IDC_STATUS).rfind(kCopying, 0) == 0; }, 60000));
     SetDialogItemText(dlg2, IDC_DEST_PATH, dest.GetString());
     ClickDialogItem(dlg2, IDC_START);
